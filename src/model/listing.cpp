@@ -1,0 +1,47 @@
+#include "model/listing.hpp"
+
+#include <sys/stat.h>
+
+#include "model/collab_attributes.hpp"
+#include "model/mime.hpp"
+#include "model/workspace_roots.hpp"
+#include "platform/os/directory.hpp"
+#include "platform/os/os_error.hpp"
+#include "platform/text/lossy_utf8.hpp"
+
+namespace vemo::model {
+
+tl::expected<std::vector<FileEntry>, std::string> list_directory(const std::filesystem::path& folder,
+                                                                 ReadProjections read) {
+  auto reader = os::DirectoryReader::open(folder);
+  if (!reader) return tl::unexpected(os::os_error_text(reader.error()));
+
+  const std::string& base = folder.native();
+  const bool needs_separator = !base.empty() && base.back() != '/';
+  std::vector<FileEntry> entries;
+  while (const auto name = reader->next()) {
+    FileEntry& entry = entries.emplace_back();
+    if (const auto st = reader->status_of(name->data())) {
+      entry.is_dir = S_ISDIR(st->st_mode);
+      entry.size = static_cast<std::uint64_t>(st->st_size);
+      entry.modified = os::Timestamp{st->st_mtim.tv_sec, static_cast<std::uint32_t>(st->st_mtim.tv_nsec)};
+    }
+    std::string path;
+    path.reserve(base.size() + 1 + name->size());
+    path.append(base);
+    if (needs_separator) path.push_back('/');
+    path.append(*name);
+    entry.path = std::move(path);
+    entry.mime = mime_for_name(*name);
+    if (read == ReadProjections::Yes) read_collab_attributes(entry);
+    entry.name = text::lossy_utf8(*name);
+  }
+  return entries;
+}
+
+tl::expected<std::vector<FileEntry>, std::string> list_location(const std::filesystem::path& folder) {
+  const bool inside = is_in_workspace(folder, workspace_roots());
+  return list_directory(folder, inside ? ReadProjections::Yes : ReadProjections::No);
+}
+
+}  // namespace vemo::model

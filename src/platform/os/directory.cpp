@@ -1,0 +1,58 @@
+#include "platform/os/directory.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vemo::os {
+
+tl::expected<DirectoryReader, int> DirectoryReader::open(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return tl::unexpected(errno);
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return tl::unexpected(error);
+  }
+  return DirectoryReader(dir);
+}
+
+DirectoryReader::DirectoryReader(DirectoryReader&& other) noexcept : m_dir(other.m_dir) {
+  other.m_dir = nullptr;
+}
+
+DirectoryReader& DirectoryReader::operator=(DirectoryReader&& other) noexcept {
+  if (this != &other) {
+    if (m_dir != nullptr) ::closedir(static_cast<DIR*>(m_dir));
+    m_dir = other.m_dir;
+    other.m_dir = nullptr;
+  }
+  return *this;
+}
+
+DirectoryReader::~DirectoryReader() {
+  if (m_dir != nullptr) ::closedir(static_cast<DIR*>(m_dir));
+}
+
+std::optional<std::string_view> DirectoryReader::next() {
+  for (;;) {
+    const dirent* entry = ::readdir(static_cast<DIR*>(m_dir));
+    if (entry == nullptr) return std::nullopt;
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    return name;
+  }
+}
+
+tl::expected<struct stat, int> DirectoryReader::status_of(const char* name) const {
+  struct stat st {};
+  if (::fstatat(fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return tl::unexpected(errno);
+  return st;
+}
+
+int DirectoryReader::fd() const { return ::dirfd(static_cast<DIR*>(m_dir)); }
+
+}  // namespace vemo::os

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+namespace vemo::os {
+
+// An open folder read entry by entry. "." and ".." are never yielded.
+class DirectoryReader {
+ public:
+  static tl::expected<DirectoryReader, int> open(const std::filesystem::path& folder);
+
+  DirectoryReader(DirectoryReader&& other) noexcept;
+  DirectoryReader& operator=(DirectoryReader&& other) noexcept;
+  DirectoryReader(const DirectoryReader&) = delete;
+  DirectoryReader& operator=(const DirectoryReader&) = delete;
+  ~DirectoryReader();
+
+  // The next raw entry name, or nothing at the end of the folder (or when the system
+  // reports a read error, after which no further entry can be read). The view's data is
+  // NUL-terminated and stays valid until the next call.
+  std::optional<std::string_view> next();
+
+  // Status of an entry of this folder by its raw name, without following links.
+  tl::expected<struct stat, int> status_of(const char* name) const;
+
+  int fd() const;
+
+ private:
+  explicit DirectoryReader(void* dir) : m_dir(dir) {}
+  void* m_dir = nullptr;  // DIR*
+};
+
+}  // namespace vemo::os
