@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "platform/os/xattr.hpp"
 #include "platform/text/lossy_utf8.hpp"
@@ -50,21 +51,76 @@ std::optional<std::array<std::uint8_t, N>> exact_bytes(std::string_view value) {
   return out;
 }
 
+// Parsed records by their exact attribute bytes. A folder is re-read every few seconds while
+// it is shown, and its records rarely change between two reads: with this cache an
+// unchanged record is not parsed again, and the entry gets the very same record object, which
+// also makes comparing the old and new listing cheap. Invalid values are remembered too.
+template <class T>
+class RecordCache {
+ public:
+  using Read = std::optional<T> (*)(std::string_view);
+
+  explicit RecordCache(Read read) : m_read(read) {}
+
+  void clear() {
+    m_records.clear();
+    m_bytes = 0;
+  }
+
+  SharedRecord<T> get(std::string_view bytes) {
+    if (const auto it = m_records.find(bytes); it != m_records.end()) return it->second;
+    SharedRecord<T> record;
+    if (auto parsed = m_read(bytes)) record = std::move(*parsed);
+    if (m_bytes + bytes.size() > max_bytes) clear();
+    m_bytes += bytes.size();
+    m_records.emplace(std::string(bytes), record);
+    return record;
+  }
+
+ private:
+  static constexpr std::size_t max_bytes = std::size_t{4} << 20;
+
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  Read m_read;
+  std::unordered_map<std::string, SharedRecord<T>, Hash, std::equal_to<>> m_records;
+  std::size_t m_bytes = 0;
+};
+
+thread_local RecordCache<AvailabilityProjection> availability_cache(read_availability);
+thread_local RecordCache<MetadataProjection> metadata_cache(read_metadata);
+thread_local RecordCache<ShareProjection> share_cache(read_share);
+thread_local RecordCache<HistoryProjection> history_cache(read_history);
+
 }  // namespace
 
+void forget_parsed_records() {
+  availability_cache.clear();
+  metadata_cache.clear();
+  share_cache.clear();
+  history_cache.clear();
+}
+
 void read_collab_attributes(FileEntry& entry) {
+  // Large enough for the longest accepted value and one byte more to detect longer ones.
+  thread_local std::array<char, ShareProjection::max_bytes + 1> storage;
   thread_local std::string names;
-  thread_local std::string value;
+  static_assert(HistoryProjection::max_bytes == ShareProjection::max_bytes && sync_limit < ShareProjection::max_bytes);
   const char* path = entry.path.c_str();
   if (!os::list_xattr_names(path, names)) return;
   const bool is_file = !entry.is_dir;
 
   // Only attributes that are present are fetched: most entries carry few of the seven.
+  std::string_view value;
   os::for_each_xattr_name(names, [&](std::string_view name) {
     if (name.substr(0, 10) != "user.vemo.") return;
     const std::string_view suffix = name.substr(10);
     const auto fetch = [&](const char* full_name, std::size_t limit) {
-      return os::get_xattr(path, full_name, limit, value).has_value();
+      const auto n = os::get_xattr_into(path, full_name, std::span<char>(storage.data(), limit + 1));
+      value = n ? std::string_view(storage.data(), *n) : std::string_view();
+      return n.has_value();
     };
     if (suffix == "sync") {
       if (is_file && fetch(attr::sync, sync_limit)) entry.sync = parse_sync_state(value);
@@ -73,17 +129,13 @@ void read_collab_attributes(FileEntry& entry) {
     } else if (suffix == "record-id") {
       if (fetch(attr::record_id, 16)) entry.record_id = exact_bytes<16>(value);
     } else if (suffix == "availability") {
-      if (fetch(attr::availability, AvailabilityProjection::max_bytes))
-        if (auto record = read_availability(value)) entry.availability = std::move(*record);
+      if (fetch(attr::availability, AvailabilityProjection::max_bytes)) entry.availability = availability_cache.get(value);
     } else if (suffix == "metadata") {
-      if (is_file && fetch(attr::metadata, MetadataProjection::max_bytes))
-        if (auto record = read_metadata(value)) entry.metadata = std::move(*record);
+      if (is_file && fetch(attr::metadata, MetadataProjection::max_bytes)) entry.metadata = metadata_cache.get(value);
     } else if (suffix == "share") {
-      if (fetch(attr::share, ShareProjection::max_bytes))
-        if (auto record = read_share(value)) entry.share = std::move(*record);
+      if (fetch(attr::share, ShareProjection::max_bytes)) entry.share = share_cache.get(value);
     } else if (suffix == "history") {
-      if (fetch(attr::history, HistoryProjection::max_bytes))
-        if (auto record = read_history(value)) entry.history = std::move(*record);
+      if (fetch(attr::history, HistoryProjection::max_bytes)) entry.history = history_cache.get(value);
     }
   });
 }

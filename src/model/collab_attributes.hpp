@@ -25,6 +25,11 @@ std::optional<SyncState> parse_sync_state(std::string_view bytes);
 // Fills the collaboration fields of `entry` from the attributes of entry.path itself (links
 // are not followed). Folders get record_id, availability, share and history only. Absent,
 // unreadable, oversized or invalid attributes leave their field empty and touch nothing else.
+// Parsed records are remembered per thread by their exact bytes (a few MiB at most), so an
+// unchanged record is parsed once however often its folder is re-read.
 void read_collab_attributes(FileEntry& entry);
+
+// Drops the records remembered on this thread.
+void forget_parsed_records();
 
 }  // namespace vemo::model

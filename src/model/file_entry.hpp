@@ -11,6 +11,7 @@
 #include "model/metadata_projection.hpp"
 #include "model/share_projection.hpp"
 #include "model/shared_record.hpp"
+#include "platform/os/raw_path.hpp"
 #include "platform/os/timestamp.hpp"
 
 namespace vemo::model {
@@ -25,7 +26,7 @@ struct FileEntry {
   // Display text of the raw name (invalid UTF-8 shown as U+FFFD): for showing, sorting and
   // the hidden-file rule only. Operations use `path`.
   std::string name;
-  std::filesystem::path path;  // raw bytes: the folder joined with the raw name
+  os::RawPath path;            // raw bytes: the folder joined with the raw name
   bool is_dir = false;         // the entry itself; a link to a folder is not a folder
   std::uint64_t size = 0;      // the entry's own size; 0 without status
   std::optional<os::Timestamp> modified;

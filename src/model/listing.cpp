@@ -16,25 +16,38 @@ tl::expected<std::vector<FileEntry>, std::string> list_directory(const std::file
   auto reader = os::DirectoryReader::open(folder);
   if (!reader) return tl::unexpected(os::os_error_text(reader.error()));
 
+  // Names first, then one entry each: the folder is still read once, and the list is
+  // allocated at its final size instead of being moved around while it grows.
+  std::string names;
+  std::vector<std::uint32_t> ends;
+  while (const auto name = reader->next()) {
+    names.append(name->data(), name->size() + 1);  // keep the terminating NUL
+    ends.push_back(static_cast<std::uint32_t>(names.size()));
+  }
+
   const std::string& base = folder.native();
   const bool needs_separator = !base.empty() && base.back() != '/';
-  std::vector<FileEntry> entries;
-  while (const auto name = reader->next()) {
-    FileEntry& entry = entries.emplace_back();
-    if (const auto st = reader->status_of(name->data())) {
+  std::vector<FileEntry> entries(ends.size());
+  std::uint32_t begin = 0;
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    const char* raw = names.data() + begin;
+    const std::string_view name(raw, ends[i] - begin - 1);
+    begin = ends[i];
+    FileEntry& entry = entries[i];
+    if (const auto st = reader->status_of(raw)) {
       entry.is_dir = S_ISDIR(st->st_mode);
       entry.size = static_cast<std::uint64_t>(st->st_size);
       entry.modified = os::Timestamp{st->st_mtim.tv_sec, static_cast<std::uint32_t>(st->st_mtim.tv_nsec)};
     }
     std::string path;
-    path.reserve(base.size() + 1 + name->size());
+    path.reserve(base.size() + 1 + name.size());
     path.append(base);
     if (needs_separator) path.push_back('/');
-    path.append(*name);
+    path.append(name);
     entry.path = std::move(path);
-    entry.mime = mime_for_name(*name);
+    entry.mime = mime_for_name(name);
     if (read == ReadProjections::Yes) read_collab_attributes(entry);
-    entry.name = text::lossy_utf8(*name);
+    entry.name = text::lossy_utf8(name);
   }
   return entries;
 }

@@ -33,12 +33,15 @@ std::string guess(std::string_view extension) {
 std::string mime_for_name(std::string_view name) {
   const auto extension = name_extension(name);
   if (!extension || !text::is_valid_utf8(*extension)) return std::string(generic_mime);
+  // Neighbouring names mostly share their extension: remember the last answer.
+  thread_local std::string last_extension;
+  thread_local std::string last_mime;
+  if (!last_mime.empty() && last_extension == *extension) return last_mime;
   thread_local std::unordered_map<std::string, std::string> cache;
-  thread_local std::string key;
-  key.assign(*extension);
-  if (const auto it = cache.find(key); it != cache.end()) return it->second;
+  last_extension.assign(*extension);
+  if (const auto it = cache.find(last_extension); it != cache.end()) return last_mime = it->second;
   if (cache.size() >= 4096) cache.clear();  // a folder of unique extensions must not grow this
-  return cache.emplace(key, guess(*extension)).first->second;
+  return last_mime = cache.emplace(last_extension, guess(*extension)).first->second;
 }
 
 }  // namespace vemo::model

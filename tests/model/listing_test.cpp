@@ -65,9 +65,9 @@ TEST(ListDirectory, InvalidUtf8NameIsShownLossilyButThePathOpensTheFile) {
   ASSERT_TRUE(entries);
   ASSERT_EQ(entries->size(), 1u);
   EXPECT_EQ((*entries)[0].name, "caf\xEF\xBF\xBD.txt");
-  EXPECT_EQ((*entries)[0].path.filename().native(), "caf\xE9.txt");
+  EXPECT_EQ((*entries)[0].path.filename(), "caf\xE9.txt");
   EXPECT_EQ((*entries)[0].size, 3u);
-  EXPECT_TRUE(std::filesystem::exists((*entries)[0].path));
+  EXPECT_TRUE(std::filesystem::exists((*entries)[0].path.fs()));
 }
 
 TEST(ListDirectory, FolderThatCannotBeOpenedGivesTheSystemsErrorText) {

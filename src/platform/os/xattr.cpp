@@ -2,14 +2,15 @@
 
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace vemo::os {
 
 tl::expected<void, int> list_xattr_names(const char* path, std::string& names) {
   // Most files carry few attributes; start with a buffer that usually suffices and grow it
-  // only when the system says the list is longer.
-  if (names.size() < 256) names.resize(256);
+  // only when the system says the list is longer. The string's capacity is reused.
+  names.resize(std::max<std::size_t>(names.capacity(), 256));
   for (int attempt = 0; attempt < 4; ++attempt) {
     const ssize_t n = llistxattr(path, names.data(), names.size());
     if (n >= 0) {
@@ -49,6 +50,13 @@ tl::expected<void, int> get_xattr(const char* path, const char* name, std::size_
   }
   value.resize(static_cast<std::size_t>(n));
   return {};
+}
+
+tl::expected<std::size_t, int> get_xattr_into(const char* path, const char* name, std::span<char> buffer) {
+  const ssize_t n = lgetxattr(path, name, buffer.data(), buffer.size());
+  if (n < 0) return tl::unexpected(errno == ERANGE ? E2BIG : errno);
+  if (static_cast<std::size_t>(n) >= buffer.size()) return tl::unexpected(E2BIG);
+  return static_cast<std::size_t>(n);
 }
 
 tl::expected<void, int> set_xattr(const char* path, const char* name, std::string_view value,

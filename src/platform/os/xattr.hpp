@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ void for_each_xattr_name(std::string_view names, Visit&& visit) {
 // all: the result is E2BIG. ENODATA means the attribute is absent.
 tl::expected<void, int> get_xattr(const char* path, const char* name, std::size_t limit,
                                   std::string& value);
+
+// The same into caller-owned storage: reads at most buffer.size() - 1 bytes (the limit) and
+// returns the value's length. For hot loops that must not clear a string for every read.
+tl::expected<std::size_t, int> get_xattr_into(const char* path, const char* name, std::span<char> buffer);
 
 enum class SetMode { CreateOrReplace, CreateOnly, ReplaceOnly };
 
