@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test bench clean
+.PHONY: deps configure build test bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -19,5 +19,14 @@ test: build
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
 
+# Each fuzzer runs FUZZ_SECONDS on its seed corpus (copied, so the tree stays clean).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@if [ ! -f build-fuzz/build.ninja ]; then CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DFILES_FUZZ=ON; fi
+	@cmake --build build-fuzz -j $(JOBS)
+	@for f in build-fuzz/fuzz/fuzz_*; do name=$${f##*/fuzz_}; mkdir -p build-fuzz/corpus/$$name; \
+	  cp -n fuzz/corpus/$$name/* build-fuzz/corpus/$$name/ 2>/dev/null; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -max_len=20000 build-fuzz/corpus/$$name || exit 1; done
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-fuzz

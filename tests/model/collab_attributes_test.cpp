@@ -115,3 +115,28 @@ TEST(CollabAttributes, ProjectionsAreAbsentWithoutTheFlag) {
 
 }  // namespace
 }  // namespace vemo::model
+
+namespace vemo::model {
+namespace {
+
+TEST(CollabAttributes, ReReadingKeepsUnchangedRecordsAndSeesChangedOnes) {
+  TestDir dir(Place::Shm, {{.name = "f", .xattrs = {{"user.vemo.availability", availability_json}}},
+                           {.name = "g", .xattrs = {{"user.vemo.availability", availability_json}}}});
+  const FileEntry first = listed(dir, "f");
+  const FileEntry again = listed(dir, "f");
+  ASSERT_TRUE(first.availability);
+  EXPECT_EQ(first.availability.get(), again.availability.get());  // not parsed a second time
+  EXPECT_EQ(listed(dir, "g").availability.get(), first.availability.get());
+
+  std::string pinned = availability_json;
+  pinned.replace(pinned.find("\"pinned\""), 8, "\"automatic\"");
+  dir.set_xattr(dir / "f", "user.vemo.availability", pinned);
+  EXPECT_EQ(listed(dir, "f").availability->policy, AvailabilityPolicy::Automatic);
+  dir.set_xattr(dir / "f", "user.vemo.availability", "{broken");
+  EXPECT_FALSE(listed(dir, "f").availability);
+  forget_parsed_records();
+  EXPECT_EQ(*listed(dir, "g").availability, *first.availability);
+}
+
+}  // namespace
+}  // namespace vemo::model
