@@ -24,9 +24,8 @@ static bool decode(Value value, Residency& out) {
   std::string state;
   if (!probe || !probe->required("state", state)) return false;
   if (state == "not_resident") {
-    auto r = ObjectReader::open(value);
     out = NotResident{};
-    return r->find("state") && r->finish();
+    return probe->has_only("state");
   }
   if (state == "partial") {
     PartiallyResident partial;
@@ -48,9 +47,8 @@ static bool decode(Value value, ReplicaEvidence& out) {
   std::string state;
   if (!probe || !probe->required("state", state)) return false;
   if (state == "unknown") {
-    auto r = ObjectReader::open(value);
     out = ReplicasUnknown{};
-    return r->find("state") && r->finish();
+    return probe->has_only("state");
   }
   if (state == "known") {
     ReplicasKnown known;

@@ -79,6 +79,10 @@ bool ObjectReader::false_when_absent(std::string_view key, bool& out) {
   return decode(*value, out);
 }
 
+bool ObjectReader::has_only(std::string_view key) const {
+  return m_members == 1 && m_object.document().token(m_object.index() + 1).text == key;
+}
+
 bool ObjectReader::finish() const {
   if (m_unknown == UnknownKeys::Skip) return true;
   return static_cast<std::uint32_t>(std::popcount(m_consumed)) == m_members;

@@ -45,6 +45,9 @@ class ObjectReader {
 
   bool false_when_absent(std::string_view key, bool& out);
 
+  // True when the object has no member but `key` (a tagged kind without fields of its own).
+  bool has_only(std::string_view key) const;
+
   bool finish() const;
 
  private:
