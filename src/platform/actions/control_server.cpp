@@ -1,0 +1,263 @@
+#include "platform/actions/control_server.hpp"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <deque>
+#include <thread>
+
+#include <asio.hpp>
+#include <spdlog/spdlog.h>
+
+#include "platform/os/os_error.hpp"
+
+namespace vemo::control {
+
+using stream = asio::local::stream_protocol;
+using nlohmann::json;
+
+namespace {
+json error_reply(const std::string& text) { return json{{"ok", false}, {"error", text}}; }
+}  // namespace
+
+struct ControlServer::Impl {
+  asio::io_context io;
+  stream::acceptor acceptor{io};
+  std::thread thread;
+  mutable std::mutex mutex;
+  std::vector<Request> pending;
+  std::function<void()> wake;
+  // Requests are answered on the interface thread, which also destroys the server; a request
+  // answered after that must not reach the gone socket thread.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
+  void accept();
+  void enqueue(Request request) {
+    {
+      std::lock_guard lock(mutex);
+      pending.push_back(std::move(request));
+    }
+    if (wake) wake();
+  }
+};
+
+// One client. Lines are handled one at a time: the next line is looked at only after the
+// reply to the previous one was queued, so replies come in request order.
+class ControlServer::Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(Impl& impl, stream::socket socket) : m_impl(impl), m_socket(std::move(socket)), m_alive(impl.alive) {}
+
+  void start() { process(); }
+
+  // Called on the interface thread.
+  void answer(json reply) {
+    if (!*m_alive) return;
+    asio::post(m_impl.io, [self = shared_from_this(), reply = std::move(reply)]() mutable {
+      self->send(reply);
+      self->m_waiting = false;
+      self->process();
+    });
+  }
+
+ private:
+  // Handles every complete line in the buffer, then reads more.
+  void process() {
+    while (!m_waiting) {
+      const std::size_t newline = m_buffer.find('\n');
+      if (newline == std::string::npos) break;
+      std::string line = m_buffer.substr(0, newline);
+      m_buffer.erase(0, newline + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.find_first_not_of(" \t") == std::string::npos) continue;
+      json body = json::parse(line, nullptr, /*allow_exceptions=*/false);
+      if (!body.is_object()) {
+        send(error_reply("malformed JSON request"));
+        continue;
+      }
+      m_waiting = true;
+      m_impl.enqueue(Request(std::move(body), shared_from_this()));
+    }
+    if (!m_waiting && !m_reading) read_more();
+  }
+
+  void read_more() {
+    m_reading = true;
+    m_socket.async_read_some(asio::buffer(m_chunk), [self = shared_from_this()](std::error_code error, std::size_t n) {
+      self->m_reading = false;
+      if (error) return;  // closed or failed: the connection ends when the last owner lets go
+      self->take(std::string_view(self->m_chunk.data(), n));
+      self->process();
+    });
+  }
+
+  void take(std::string_view data) {
+    if (m_discarding) {
+      const std::size_t newline = data.find('\n');
+      if (newline == std::string_view::npos) return;
+      m_discarding = false;
+      data.remove_prefix(newline + 1);
+    }
+    m_buffer.append(data);
+    // A line that has grown past the limit without ending is refused and skipped up to its
+    // newline; the buffer never holds more than one limit's worth.
+    const std::size_t newline = m_buffer.find('\n');
+    const std::size_t line_length = newline == std::string::npos ? m_buffer.size() : newline;
+    if (line_length > max_line_bytes) {
+      send(error_reply("request line too long"));
+      if (newline == std::string::npos) {
+        m_buffer.clear();
+        m_discarding = true;
+      } else {
+        m_buffer.erase(0, newline + 1);
+      }
+    }
+  }
+
+  void send(const json& reply) {
+    m_outbox.push_back(reply.dump(-1, ' ', false, json::error_handler_t::replace) + "\n");
+    if (m_outbox.size() == 1) write_next();
+  }
+
+  void write_next() {
+    asio::async_write(m_socket, asio::buffer(m_outbox.front()), [self = shared_from_this()](std::error_code error, std::size_t) {
+      if (error) return;
+      self->m_outbox.pop_front();
+      if (!self->m_outbox.empty()) self->write_next();
+    });
+  }
+
+  Impl& m_impl;
+  stream::socket m_socket;
+  std::shared_ptr<bool> m_alive;
+  std::array<char, 65536> m_chunk{};
+  std::string m_buffer;
+  std::deque<std::string> m_outbox;
+  bool m_discarding = false;
+  bool m_waiting = false;
+  bool m_reading = false;
+};
+
+void ControlServer::Impl::accept() {
+  acceptor.async_accept([this](std::error_code error, stream::socket socket) {
+    if (error) {
+      if (error != asio::error::operation_aborted) accept();
+      return;
+    }
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(socket.native_handle(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid()) {
+      spdlog::warn("control socket: refused a peer of another user");
+      socket.close();
+    } else {
+      std::make_shared<Connection>(*this, std::move(socket))->start();
+    }
+    accept();
+  });
+}
+
+ControlServer::Request::Request(json body, std::shared_ptr<Connection> connection)
+    : m_body(std::move(body)), m_connection(std::move(connection)) {}
+ControlServer::Request::Request(Request&&) noexcept = default;
+ControlServer::Request& ControlServer::Request::operator=(Request&& other) noexcept {
+  if (this != &other) {
+    if (m_connection) m_connection->answer(error_reply("request was not handled"));
+    m_body = std::move(other.m_body);
+    m_connection = std::move(other.m_connection);
+  }
+  return *this;
+}
+ControlServer::Request::~Request() {
+  if (m_connection) m_connection->answer(error_reply("request was not handled"));
+}
+
+void ControlServer::Request::reply(json reply) {
+  if (!m_connection) return;
+  m_connection->answer(std::move(reply));
+  m_connection.reset();
+}
+
+tl::expected<std::unique_ptr<ControlServer>, std::string> ControlServer::start(const std::filesystem::path& path,
+                                                                              std::function<void()> wake) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (!S_ISSOCK(st.st_mode)) return tl::unexpected("control socket path is taken: " + path.native());
+    ::unlink(path.c_str());
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->wake = std::move(wake);
+  std::error_code error;
+  impl->acceptor.open(stream(), error);
+  if (!error) impl->acceptor.bind(stream::endpoint(path.native()), error);
+  if (!error) ::chmod(path.c_str(), 0600);
+  if (!error) impl->acceptor.listen(asio::socket_base::max_listen_connections, error);
+  if (error) return tl::unexpected("control socket " + path.native() + ": " + error.message());
+  impl->accept();
+  Impl* raw = impl.get();
+  impl->thread = std::thread([raw] { raw->io.run(); });
+  return std::unique_ptr<ControlServer>(new ControlServer(std::move(impl), path));
+}
+
+ControlServer::ControlServer(std::unique_ptr<Impl> impl, std::filesystem::path path)
+    : m_impl(std::move(impl)), m_path(std::move(path)) {}
+
+ControlServer::~ControlServer() {
+  *m_impl->alive = false;
+  {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->pending.clear();  // their error answers are dropped: nobody serves them any more
+  }
+  m_impl->io.stop();
+  m_impl->thread.join();
+  ::unlink(m_path.c_str());
+}
+
+std::vector<ControlServer::Request> ControlServer::take_requests() {
+  std::lock_guard lock(m_impl->mutex);
+  return std::exchange(m_impl->pending, {});
+}
+
+bool ControlServer::has_requests() const {
+  std::lock_guard lock(m_impl->mutex);
+  return !m_impl->pending.empty();
+}
+
+tl::expected<std::filesystem::path, std::string> default_socket_path() {
+  if (const char* explicit_path = std::getenv("VEMO_FILES_CONTROL_SOCKET"); explicit_path && *explicit_path)
+    return std::filesystem::path(explicit_path);
+  std::filesystem::path folder;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    folder = std::filesystem::path(runtime) / "vemo-files";
+  else
+    folder = "/tmp/vemo-files-" + std::to_string(::geteuid());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return tl::unexpected("cannot create " + folder.native() + ": " + os::os_error_text(errno));
+  struct stat st {};
+  // The folder must be ours and private: another user could otherwise watch or replace it.
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+    return tl::unexpected(folder.native() + " is not a private folder of this user");
+  return folder / (std::to_string(::getpid()) + ".sock");
+}
+
+tl::expected<std::string, ClientFailure> send_request(const std::filesystem::path& socket_path, const std::string& line) {
+  asio::io_context io;
+  stream::socket socket(io);
+  std::error_code error;
+  socket.connect(stream::endpoint(socket_path.native()), error);
+  if (error) return tl::unexpected(ClientFailure{ClientError::Unreachable, socket_path.native() + ": " + error.message()});
+  std::string request = line;
+  if (request.empty() || request.back() != '\n') request.push_back('\n');
+  asio::write(socket, asio::buffer(request), error);
+  std::string reply;
+  if (!error) asio::read_until(socket, asio::dynamic_buffer(reply), '\n', error);
+  const std::size_t newline = reply.find('\n');
+  if (newline == std::string::npos)
+    return tl::unexpected(ClientFailure{ClientError::Failed, "no reply: " + (error ? error.message() : "connection closed")});
+  reply.resize(newline);
+  return reply;
+}
+
+}  // namespace vemo::control
