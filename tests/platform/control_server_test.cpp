@@ -144,7 +144,8 @@ TEST_F(ControlServerTest, PeersOfAnotherUserAreClosedUnanswered) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(4);
     const char request[] = "{\"op\":\"state\"}\n";
-    if (::write(fd, request, sizeof request - 1) < 0) ::_exit(5);
+    // The server may have closed already: then the send fails, which is just as good.
+    if (::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) < 0) ::_exit(0);
     char reply[64];
     ::_exit(::read(fd, reply, sizeof reply) > 0 ? 1 : 0);
   }
