@@ -8,6 +8,7 @@
 #include <string>
 
 #include "i18n/catalog.hpp"
+#include "i18n/display_format.hpp"
 
 namespace {
 
@@ -32,8 +33,24 @@ void hand_built_baseline(benchmark::State& state) {
   }
 }
 
+// The size and modified columns of one row of the file view, also built for every visible row.
+void row_columns(benchmark::State& state) {
+  vemo::model::FileEntry entry;
+  entry.size = 1'534'000;
+  entry.modified = vemo::os::Timestamp{1'700'000'000, 0};
+  for (auto _ : state) {
+    std::string size = vemo::i18n::entry_size_text(entry);
+    std::string modified = vemo::i18n::entry_modified_text(entry);
+    benchmark::DoNotOptimize(size);
+    benchmark::DoNotOptimize(modified);
+    entry.size ^= 1;
+    entry.modified->seconds ^= 60;
+  }
+}
+
 BENCHMARK(status_pill)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(hand_built_baseline)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(row_columns)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // Keeps the median of every benchmark while printing as usual.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -66,5 +83,8 @@ int main(int argc, char** argv) {
   std::printf("status pill (%s): median %.2f µs per call, budget 5 µs; %.1f× the hand-built text\n",
               vemo::i18n::current_locale().to_string().c_str(), pill->second / 1000.0,
               pill->second / baseline->second);
+  if (const auto row = reporter.medians_ns.find("row_columns"); row != reporter.medians_ns.end()) {
+    std::printf("size and modified columns of one row: median %.2f µs\n", row->second / 1000.0);
+  }
   return pill->second <= 5000.0 ? 0 : 1;
 }

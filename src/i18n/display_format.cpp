@@ -82,10 +82,15 @@ UDate to_udate(os::Timestamp instant) {
 // Whether the calendar can hold the instant. ICU's calendar covers roughly ±5.8 million years
 // and, when lenient, silently pins anything beyond to its last day.
 bool calendar_can_represent(UDate date) {
+  thread_local const std::unique_ptr<icu::Calendar> calendar = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> made(icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), status));
+    if (U_FAILURE(status)) return std::unique_ptr<icu::Calendar>();
+    made->setLenient(false);
+    return made;
+  }();
+  if (!calendar) return false;
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), status));
-  if (U_FAILURE(status)) return false;
-  calendar->setLenient(false);
   calendar->setTime(date, status);
   return U_SUCCESS(status);
 }

@@ -87,6 +87,16 @@ TEST(CatalogFiles, EnglishHasEverySectionWithItsMessages) {
   EXPECT_EQ(english.ids.front(), "files-time-unknown");
 }
 
+TEST(CatalogFiles, StartWithTheirHeaderComments) {
+  EXPECT_TRUE(english_catalog_source().starts_with(
+      "# Files — source locale (en-US).\n"
+      "# Collaboration, availability, history and received-share surfaces are the first migrated tranche.\n"
+      "# Variables are data, never preformatted Fluent source.\n"));
+  EXPECT_TRUE(german_catalog_source().starts_with(
+      "# Dateien — deutsche Übersetzung (de-DE).\n"
+      "# Variablen und Auswahlzweige müssen strukturell mit en-US.ftl übereinstimmen.\n"));
+}
+
 TEST(CatalogFiles, GermanMatchesEnglishMessageForMessage) {
   const CatalogFile english = load(english_catalog_source());
   const CatalogFile german = load(german_catalog_source());
