@@ -100,13 +100,10 @@ std::vector<actions::Resource> entry_resources(const std::vector<model::FileEntr
       ActionSpec trash = command("trash", "files-menu-move-trash", ActionKind::Effect, "trash");
       trash.destructive = true;
       out.push_back(std::move(trash));
-      out.push_back(command("sharing", "files-sharing-access", ActionKind::View, "sharing"));
-      out.push_back(command("history", "files-version-history", ActionKind::View, "history"));
     }
     out.push_back(command("properties", "files-menu-properties", ActionKind::View, "properties"));
     if (!entry.is_dir && model::is_archive(entry.path.fs()))
       out.push_back(command("extract", "files-archive-extract-here", ActionKind::Effect, "extract"));
-    if (!in_trash) out.push_back(command("send-nearby", "files-menu-send-nearby", ActionKind::View, "send-nearby"));
     resources.push_back(std::move(resource));
   }
   return resources;
