@@ -72,6 +72,9 @@ void paint_image_cover(Painter& painter, const Image& image, Rect target, double
   cairo_scale(cr, scale, scale);
   cairo_set_source_surface(cr, image.surface(), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  // Without padding, samples at the edges blend with transparency and the picture gets a
+  // faded rim.
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_paint(cr);
   cairo_restore(cr);
 }

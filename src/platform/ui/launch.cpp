@@ -163,6 +163,7 @@ class WindowSession final : public Session {
       frame::draw(*m_root, painter);
     }
     present();
+    m_animating = m_root->needs_animation_frame();
   }
 
   tl::expected<std::vector<std::uint8_t>, std::string> screenshot_png() const override {
@@ -225,6 +226,9 @@ class WindowSession final : public Session {
   }
 
   bool quit_requested() const { return m_quit; }
+  // True when the root still asked for animation frames after the last frame. An animation
+  // that has just ended gets one more frame, so its final state is what stays on screen.
+  bool animating() const { return m_animating; }
   Instant last_frame() const { return m_last_frame; }
 
  private:
@@ -292,6 +296,7 @@ class WindowSession final : public Session {
   int m_pixel_height = 0;
   Size m_logical;
   bool m_quit = false;
+  bool m_animating = false;
   Instant m_last_frame{};
   CursorShape m_cursor_shape = CursorShape::Default;
   std::map<CursorShape, SDL_Cursor*> m_cursors;
@@ -304,7 +309,7 @@ struct SdlVideo {
 int wait_timeout_ms(WindowSession& session, Instant now) {
   std::optional<Duration> wait;
   Widget& root = session.root();
-  if (root.needs_animation_frame() || root.needs_redraw())
+  if (session.animating() || root.needs_animation_frame() || root.needs_redraw())
     wait = std::max(Duration::zero(), kFrameInterval - (now - session.last_frame()));
   // A wake-up instant that an earlier frame already served is not waited for again, so a
   // root that never advances it cannot spin the loop.
@@ -381,7 +386,7 @@ tl::expected<void, LaunchError> run(Launch launch, int argc, char** argv) {
       if (session.quit_requested()) break;
       const Instant now = Clock::now();
       Widget& r = session.root();
-      if (r.needs_animation_frame() || r.needs_redraw()) frame_needed = frame_needed || now - session.last_frame() >= kFrameInterval;
+      if (session.animating() || r.needs_animation_frame() || r.needs_redraw()) frame_needed = frame_needed || now - session.last_frame() >= kFrameInterval;
       if (auto wake = r.next_wake_up(); wake && *wake > session.last_frame() && *wake <= now) frame_needed = true;
       if (frame_needed) session.run_frame();
     }

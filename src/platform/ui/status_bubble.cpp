@@ -34,6 +34,18 @@ double StatusBubble::alpha(Instant now) const {
 
 bool StatusBubble::needs_frame(Instant now) const { return !m_hovered && alpha(now) > 0; }
 
+bool StatusBubble::is_fading(Instant now) const {
+  return m_poked && !m_hovered && now - *m_poked >= kHold && alpha(now) > 0;
+}
+
+std::optional<Instant> StatusBubble::next_change(Instant now) const {
+  if (!m_poked || m_hovered) return std::nullopt;
+  const Duration age = now - *m_poked;
+  if (age < kHold) return *m_poked + kHold;
+  if (age < kHold + kFade) return *m_poked + kHold + kFade;
+  return std::nullopt;
+}
+
 Size StatusBubble::pill_size(TextRenderer& text, std::string_view label, double font_size) {
   const TextMetrics m = text.measure(label, TextStyle{.size = font_size});
   return {std::ceil(m.width + 2 * kPadX), std::ceil(m.height + 2 * kPadY)};

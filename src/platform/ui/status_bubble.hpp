@@ -27,9 +27,15 @@ class StatusBubble {
   // 1 while held or hovered, falling linearly to 0 over the fade, 0 before the first poke.
   double alpha(Instant now) const;
   bool is_visible(Instant now) const { return alpha(now) > 0; }
-  // True while the pill changes without input (held or fading, not hovered), so that the
-  // frame loop keeps running until it has faded.
+  // True while the pill is shown and not hovered (held or fading), so that an owner that
+  // simply asks for animation frames meanwhile sees the fade run without input.
   bool needs_frame(Instant now) const;
+  // True only while the opacity is falling. An owner that asks for frames only then and
+  // wakes at `next_change` sleeps through the hold instead of drawing it at frame rate.
+  bool is_fading(Instant now) const;
+  // While shown and not hovered: the instant the pill next changes on its own (the start of
+  // the fade while held, its end while fading).
+  std::optional<Instant> next_change(Instant now) const;
 
   // The pill's size for a text at a font size.
   static Size pill_size(TextRenderer& text, std::string_view label, double font_size = 12);

@@ -79,6 +79,11 @@ class DemoRoot::SampleList final : public Widget {
     }
   }
   EventResult handle_event(const Event& event, EventContext&) override {
+    if (std::holds_alternative<PointerLeaveEvent>(event) && hover) {
+      hover.reset();
+      request_redraw();
+      return EventResult::Ignored;
+    }
     if (const auto* pe = std::get_if<PointerEvent>(&event)) {
       const auto row = row_at(pe->position);
       if (row != hover) {
@@ -249,7 +254,13 @@ void DemoRoot::draw_overlay(Painter& painter) {
 }
 
 bool DemoRoot::needs_animation_frame() const {
-  return Widget::needs_animation_frame() || m_bubble.needs_frame(Clock::now());
+  return Widget::needs_animation_frame() || m_bubble.is_fading(Clock::now());
+}
+
+std::optional<Instant> DemoRoot::next_wake_up() const {
+  auto wake = Widget::next_wake_up();
+  if (auto fade = m_bubble.next_change(Clock::now()); fade && (!wake || *fade < *wake)) wake = fade;
+  return wake;
 }
 
 EventResult DemoRoot::handle_event(const Event& event, EventContext& ctx) {

@@ -28,6 +28,7 @@ class DemoRoot final : public Widget {
   std::vector<Widget*> children_mut() override;
   std::string_view type_name() const override { return "DemoRoot"; }
   bool needs_animation_frame() const override;
+  std::optional<Instant> next_wake_up() const override;
   std::optional<AccessNode> accessibility() const override;
 
   // The swatch's colour index (0 accent, 1 danger).

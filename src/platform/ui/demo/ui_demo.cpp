@@ -1,8 +1,10 @@
 // ui-demo: the toolkit's demo tree in a window, or rendered offscreen to a PNG.
 //
 //   ui-demo                                   opens the window; actions are printed, one a line
-//   ui-demo --png out.png [--size 960x600] [--theme light] [--scale 2]
+//   ui-demo --png out.png [--size 960x600] [--theme light] [--scale 2] [--settled]
 //
+// --settled draws the picture as the window looks once the status pill has faded (a second
+// frame ten seconds after the first).
 // Both paths draw the same tree with the same code, so a window captured at the same size
 // shows the same pixels as the PNG.
 
@@ -32,7 +34,7 @@ bool parse_size(const std::string& text, int& w, int& h) {
 }
 
 int usage() {
-  std::cerr << "usage: ui-demo [--size WxH] [--theme dark|light] [--png OUT.png [--scale S]]\n";
+  std::cerr << "usage: ui-demo [--size WxH] [--theme dark|light] [--png OUT.png [--scale S] [--settled]]\n";
   return 2;
 }
 
@@ -43,10 +45,12 @@ int main(int argc, char** argv) {
   std::string theme_name = "dark";
   int width = 960, height = 600;
   double scale = 1.0;
+  bool settled = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
     if (arg == "--png") png = value();
+    else if (arg == "--settled") settled = true;
     else if (arg == "--theme") theme_name = value();
     else if (arg == "--size") {
       if (!parse_size(value(), width, height)) return usage();
@@ -67,7 +71,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     vemo_ui::demo::DemoRoot root([](const std::string&) {});
-    renderer->render_resilient(root, theme);
+    const vemo_ui::Instant start = vemo_ui::Clock::now();
+    renderer->render_resilient(root, theme, start);
+    if (settled) renderer->render_resilient(root, theme, start + std::chrono::seconds(10));
     auto bytes = renderer->encode_png();
     if (!bytes) {
       std::cerr << "ui-demo: " << bytes.error() << "\n";
