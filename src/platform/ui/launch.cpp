@@ -17,6 +17,7 @@
 #include "platform/ui/frame.hpp"
 #include "platform/ui/painter.hpp"
 #include "platform/ui/sdl_keys.hpp"
+#include "platform/ui/services.hpp"
 #include "platform/ui/text_renderer.hpp"
 
 namespace vemo_ui::launch {
@@ -362,6 +363,17 @@ tl::expected<void, LaunchError> run(Launch launch, int argc, char** argv) {
   host->wake_event = SDL_RegisterEvents(1);
   {
     WindowSession session(window, launch, std::move(*root));
+    int ww = 1, wh = 1, pw = 1, ph = 1;
+    SDL_GetWindowSize(window, &ww, &wh);
+    SDL_GetWindowSizeInPixels(window, &pw, &ph);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string driver_name = driver != nullptr ? driver : "";
+    session.root().set_interaction_environment(InteractionEnvironment{
+        .multi_click_interval = gesture::multi_click_interval(),
+        .reduced_motion = launch.theme.reduced_motion,
+        .device_scale = (ww > 0 ? static_cast<double>(pw) / ww : 1.0) * scale,
+        .headless = driver_name == "dummy" || driver_name == "offscreen",
+    });
     SDL_StartTextInput();
     session.run_frame();
     if (launch.on_started) launch.on_started(host);

@@ -6,6 +6,10 @@
 
 namespace vemo_ui {
 
+void Widget::set_interaction_environment(const InteractionEnvironment& env) {
+  for (Widget* child : children_mut()) child->set_interaction_environment(env);
+}
+
 void Widget::sync(FrameContext&) {}
 
 LayoutNode Widget::build_layout(LayoutContext& ctx) {

@@ -35,6 +35,15 @@ struct EventContext {
 
 enum class CursorShape { Default, Pointer, Text, Grab, Grabbing, ResizeHorizontal, NotAllowed, Wait };
 
+// How the user interacts with this window, handed to the root once before the first frame
+// and again when it changes.
+struct InteractionEnvironment {
+  Duration multi_click_interval = std::chrono::milliseconds(400);
+  bool reduced_motion = false;
+  double device_scale = 1.0;
+  bool headless = false;  // no display: SDL's dummy or offscreen driver
+};
+
 // A control that was invoked (a button pressed, a toggle changed), handed to the application
 // by `take_control_invocation`. The argument is the control's value where it has one.
 struct ControlInvocation {
@@ -55,6 +64,9 @@ struct ControlInvocation {
 class Widget {
  public:
   virtual ~Widget() = default;
+
+  // Stores the environment; the default passes it on to the children.
+  virtual void set_interaction_environment(const InteractionEnvironment& env);
 
   // Per-frame upkeep before layout (only the root is called; it syncs its children itself).
   virtual void sync(FrameContext& ctx);

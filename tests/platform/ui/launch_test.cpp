@@ -49,6 +49,11 @@ TEST(SdlKeys, NamesFollowTheW3cKeyValues) {
 
 // The launcher runs without a display on SDL's dummy driver: the window opens, a task posted
 // from another thread delivers input and takes a screenshot, and quitting ends `run`.
+struct EnvProbe final : Widget {
+  std::optional<InteractionEnvironment>* seen;
+  void set_interaction_environment(const InteractionEnvironment& env) override { *seen = env; }
+};
+
 TEST(Launch, RunsHeadlessOnTheDummyDriver) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   vemo::testing::TestDir state;
@@ -60,6 +65,7 @@ TEST(Launch, RunsHeadlessOnTheDummyDriver) {
   std::optional<std::size_t> png_size;
   Size seen;
   std::string actor;
+  std::optional<InteractionEnvironment> env;
 
   Launch launch;
   launch.app_id = "org.vemo.LaunchTest";
@@ -75,6 +81,7 @@ TEST(Launch, RunsHeadlessOnTheDummyDriver) {
     auto root = std::make_unique<Column>();
     button = &root->push(std::make_unique<Button>("Go"));
     button->with_id("test.go").with_size(100, 40).on_action([&] { ++clicks; });
+    root->push(std::make_unique<EnvProbe>()).seen = &env;
     return root;
   };
   launch.on_control_invocation = [&](Session&, const ControlInvocation& inv) { handed.push_back(inv); };
@@ -100,6 +107,8 @@ TEST(Launch, RunsHeadlessOnTheDummyDriver) {
   ASSERT_TRUE(png_size);
   EXPECT_GT(*png_size, 100u);
   EXPECT_EQ(actor, "74657374");
+  ASSERT_TRUE(env) << "the environment reaches the children before the first frame";
+  EXPECT_TRUE(env->headless);
 }
 
 TEST(Launch, FactoryFailureIsAPrintableError) {
