@@ -84,6 +84,13 @@ TEST(Frame, ScrollableKeepsItsOffsetInTheOwnersCellAndRevealsRows) {
   struct Tall final : Widget {
     LayoutNode build_layout(LayoutContext&) override { return LayoutNode::leaf(this, Length::flex(), Length::content()); }
     Size measure(Size a, LayoutContext&) override { return {a.width, 1000}; }
+    EventResult handle_event(const Event& e, EventContext&) override {
+      const auto* p = std::get_if<PointerEvent>(&e);
+      if (p == nullptr || p->action != PointerAction::Press || !m_bounds.contains(p->position)) return EventResult::Ignored;
+      ++presses;
+      return EventResult::Handled;
+    }
+    int presses = 0;
   };
   Theme theme = Theme::dark();
   TextRenderer text;
@@ -98,6 +105,11 @@ TEST(Frame, ScrollableKeepsItsOffsetInTheOwnersCellAndRevealsRows) {
   frame::layout(s, theme, text, {300, 200}, Clock::now());
   EXPECT_DOUBLE_EQ(s.child()->bounds().y, -800);
   EXPECT_EQ(f.send(s, WheelEvent{{10, 250}, 0, -1, {}}), EventResult::Ignored) << "outside the area";
+  // The content reaches up to y = -800; a press above the area must not land on it.
+  EXPECT_EQ(f.press(s, {10, -20}), EventResult::Ignored);
+  EXPECT_EQ(static_cast<Tall*>(s.child())->presses, 0);
+  f.press(s, {10, 20});
+  EXPECT_EQ(static_cast<Tall*>(s.child())->presses, 1);
   f.key(s, "Home");
   EXPECT_DOUBLE_EQ(*cell, 0);
   frame::layout(s, theme, text, {300, 200}, Clock::now());

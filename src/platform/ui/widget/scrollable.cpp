@@ -77,12 +77,11 @@ EventResult Scrollable::handle_event(const Event& event, EventContext& ctx) {
   bool positional = false;
   if (const auto* p = std::get_if<PointerEvent>(&event)) position = p->position, positional = true;
   if (const auto* w = std::get_if<WheelEvent>(&event)) position = w->position, positional = true;
-  // Presses outside still reach the child so that it can drop focus or hover; other pointer
-  // events only inside or while the child holds the pointer.
-  const bool press = std::holds_alternative<PointerEvent>(event) &&
-                     std::get<PointerEvent>(event).action == PointerAction::Press;
+  // Pointer events reach the child only inside the visible area (or while it holds the
+  // pointer): rows scrolled out of sight lie under other widgets and must not take their
+  // clicks.
   const bool inside = !positional || m_bounds.contains(position);
-  if (inside || press || m_child->wants_pointer_capture()) {
+  if (inside || m_child->wants_pointer_capture()) {
     if (m_child->handle_event(event, ctx) == EventResult::Handled) return EventResult::Handled;
   }
   if (const auto* w = std::get_if<WheelEvent>(&event); w && inside) {
