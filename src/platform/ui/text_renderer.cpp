@@ -1,0 +1,144 @@
+#include "platform/ui/text_renderer.hpp"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+
+namespace vemo_ui {
+namespace {
+
+constexpr const char* kFontFamily = "Noto Sans,DejaVu Sans,sans-serif";
+// A view draws a few hundred distinct strings at most; beyond this the cache starts over.
+constexpr std::size_t kCacheLimit = 2048;
+
+struct Key {
+  std::string text;
+  long size_milli;
+  FontWeight weight;
+  bool operator==(const Key&) const = default;
+};
+
+struct KeyHash {
+  std::size_t operator()(const Key& k) const {
+    std::size_t h = std::hash<std::string>{}(k.text);
+    h ^= std::hash<long>{}(k.size_milli) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h ^= static_cast<std::size_t>(k.weight) * 0x100000001b3ULL;
+    return h;
+  }
+};
+
+struct LayoutDeleter {
+  void operator()(PangoLayout* l) const { g_object_unref(l); }
+};
+
+PangoWeight pango_weight(FontWeight w) {
+  switch (w) {
+    case FontWeight::Medium: return PANGO_WEIGHT_MEDIUM;
+    case FontWeight::Bold: return PANGO_WEIGHT_BOLD;
+    case FontWeight::Normal: break;
+  }
+  return PANGO_WEIGHT_NORMAL;
+}
+
+}  // namespace
+
+struct TextRenderer::Impl {
+  PangoContext* context = nullptr;
+  std::unordered_map<Key, std::unique_ptr<PangoLayout, LayoutDeleter>, KeyHash> cache;
+
+  Impl() {
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    context = pango_font_map_create_context(map);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context, FALSE);
+  }
+  ~Impl() {
+    cache.clear();
+    g_object_unref(context);
+  }
+
+  PangoLayout* layout(std::string_view text, const TextStyle& style) {
+    Key key{std::string(text), std::lround(std::max(style.size, 0.0) * 1000.0), style.weight};
+    if (auto it = cache.find(key); it != cache.end()) return it->second.get();
+    if (cache.size() >= kCacheLimit) cache.clear();
+    PangoLayout* l = pango_layout_new(context);
+    PangoFontDescription* font = pango_font_description_from_string(kFontFamily);
+    pango_font_description_set_absolute_size(font, std::max(style.size, 0.5) * PANGO_SCALE);
+    pango_font_description_set_weight(font, pango_weight(style.weight));
+    pango_layout_set_font_description(l, font);
+    pango_font_description_free(font);
+    pango_layout_set_single_paragraph_mode(l, TRUE);
+    pango_layout_set_text(l, key.text.data(), static_cast<int>(key.text.size()));
+    auto [pos, inserted] = cache.emplace(std::move(key), std::unique_ptr<PangoLayout, LayoutDeleter>(l));
+    return pos->second.get();
+  }
+
+  static TextMetrics metrics(PangoLayout* l) {
+    PangoRectangle logical;
+    pango_layout_get_extents(l, nullptr, &logical);
+    return TextMetrics{
+        .width = static_cast<double>(logical.width) / PANGO_SCALE,
+        .height = static_cast<double>(logical.height) / PANGO_SCALE,
+        .baseline = static_cast<double>(pango_layout_get_baseline(l)) / PANGO_SCALE,
+    };
+  }
+};
+
+TextRenderer::TextRenderer() : m_impl(std::make_unique<Impl>()) {}
+TextRenderer::~TextRenderer() = default;
+
+TextRenderer& TextRenderer::shared() {
+  thread_local TextRenderer renderer;
+  return renderer;
+}
+
+TextMetrics TextRenderer::measure(std::string_view text, const TextStyle& style) {
+  return Impl::metrics(m_impl->layout(text, style));
+}
+
+TextMetrics TextRenderer::draw_text(cairo_t* cr, std::string_view text, Point origin,
+                                    const TextStyle& style, Color color) {
+  PangoLayout* l = m_impl->layout(text, style);
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+  cairo_move_to(cr, origin.x, origin.y);
+  pango_cairo_show_layout(cr, l);
+  cairo_restore(cr);
+  return Impl::metrics(l);
+}
+
+double TextRenderer::x_for_index(std::string_view text, const TextStyle& style,
+                                 std::size_t index) {
+  PangoLayout* l = m_impl->layout(text, style);
+  PangoRectangle pos;
+  pango_layout_index_to_pos(l, static_cast<int>(std::min(index, text.size())), &pos);
+  return static_cast<double>(pos.x) / PANGO_SCALE;
+}
+
+std::size_t TextRenderer::index_for_x(std::string_view text, const TextStyle& style, double x) {
+  PangoLayout* l = m_impl->layout(text, style);
+  int index = 0;
+  int trailing = 0;
+  pango_layout_xy_to_index(l, static_cast<int>(x * PANGO_SCALE), 0, &index, &trailing);
+  std::size_t result = static_cast<std::size_t>(std::max(index, 0));
+  // `trailing` counts characters past the one hit: step over the hit character.
+  while (trailing-- > 0 && result < text.size()) {
+    ++result;
+    while (result < text.size() && (static_cast<unsigned char>(text[result]) & 0xc0) == 0x80)
+      ++result;
+  }
+  return std::min(result, text.size());
+}
+
+std::size_t TextRenderer::cached_layouts() const { return m_impl->cache.size(); }
+
+}  // namespace vemo_ui

@@ -1,0 +1,218 @@
+#include "platform/ui/widget/context_menu.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/icons.hpp"
+#include "platform/ui/painter.hpp"
+#include "platform/ui/text_renderer.hpp"
+#include "platform/ui/theme.hpp"
+
+namespace vemo_ui::widget::context_menu {
+namespace {
+constexpr double kPadX = 12;
+constexpr double kCheckColumn = 22;
+constexpr double kInsetX = 5;
+}  // namespace
+
+Point place_menu(Point anchor, Size size, Size viewport, AnchorEdge edge) {
+  double x = edge == AnchorEdge::Right ? anchor.x - size.width : anchor.x;
+  x = std::max(0.0, std::min(x, viewport.width - size.width));
+  double y = anchor.y;
+  if (y + size.height > viewport.height) y = std::max(0.0, anchor.y - size.height);
+  return {x, y};
+}
+
+std::size_t ContextMenu::push(MenuRow row) {
+  m_rows.push_back(std::move(row));
+  return m_rows.size() - 1;
+}
+
+void ContextMenu::clear() {
+  m_rows.clear();
+  close();
+}
+
+void ContextMenu::open_at(Point anchor, AnchorEdge edge, double text_size) {
+  m_text_size = text_size;
+  TextRenderer& text = TextRenderer::shared();
+  double widest = 0;
+  double height = 2 * kPadY;
+  for (const auto& r : m_rows) {
+    if (r.kind == MenuRow::Kind::Separator) {
+      height += kSeparatorHeight;
+      continue;
+    }
+    height += kRowHeight;
+    widest = std::max(widest, text.measure(r.label, TextStyle{.size = text_size}).width);
+  }
+  const Size size{std::max(kMinWidth, std::ceil(widest + 2 * kPadX + kCheckColumn + 2 * kInsetX)), height};
+  const Point at = place_menu(anchor, size, m_viewport, edge);
+  m_frame = Rect{at.x, at.y, size.width, size.height};
+  m_open = true;
+  m_press_inside = false;
+  m_highlight.reset();
+  m_chosen.reset();
+  request_redraw();
+}
+
+void ContextMenu::close() {
+  if (!m_open) return;
+  m_open = false;
+  m_highlight.reset();
+  request_redraw();
+}
+
+Rect ContextMenu::row_rect(std::size_t index) const {
+  double y = m_frame.y + kPadY;
+  for (std::size_t i = 0; i < index && i < m_rows.size(); ++i)
+    y += m_rows[i].kind == MenuRow::Kind::Separator ? kSeparatorHeight : kRowHeight;
+  const double h = index < m_rows.size() && m_rows[index].kind == MenuRow::Kind::Separator ? kSeparatorHeight : kRowHeight;
+  return {m_frame.x + kInsetX, y, m_frame.width - 2 * kInsetX, h};
+}
+
+std::optional<std::size_t> ContextMenu::item_at(Point p) const {
+  if (!m_open || !m_frame.contains(p)) return std::nullopt;
+  for (std::size_t i = 0; i < m_rows.size(); ++i) {
+    const Rect r = row_rect(i);
+    if (p.y >= r.y && p.y < r.bottom()) {
+      if (m_rows[i].selectable()) return i;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+void ContextMenu::move_highlight(int direction) {
+  const std::size_t n = m_rows.size();
+  if (n == 0) return;
+  std::size_t i = m_highlight ? *m_highlight : (direction > 0 ? n - 1 : 0);
+  for (std::size_t step = 0; step < n; ++step) {
+    i = direction > 0 ? (i + 1) % n : (i + n - 1) % n;
+    if (m_rows[i].selectable()) {
+      m_highlight = i;
+      request_redraw();
+      return;
+    }
+  }
+}
+
+void ContextMenu::choose(std::size_t index) {
+  if (index >= m_rows.size() || !m_rows[index].selectable()) return;
+  m_chosen = index;
+  close();
+}
+
+LayoutNode ContextMenu::build_layout(LayoutContext& ctx) {
+  m_viewport = ctx.viewport;
+  return LayoutNode::leaf(this, Length::fixed(0), Length::fixed(0));
+}
+
+EventResult ContextMenu::handle_event(const Event& event, EventContext& ctx) {
+  if (!m_open) return EventResult::Ignored;
+  (void)ctx;
+  if (const auto* p = std::get_if<PointerEvent>(&event)) {
+    const auto row = item_at(p->position);
+    if (p->action == PointerAction::Move) {
+      if (row != m_highlight && (row || m_frame.contains(p->position))) {
+        m_highlight = row;
+        request_redraw();
+      }
+      return EventResult::Handled;
+    }
+    if (p->action == PointerAction::Press) {
+      if (!m_frame.contains(p->position)) {
+        close();
+        return EventResult::Handled;
+      }
+      m_press_inside = true;
+      return EventResult::Handled;
+    }
+    if (p->action == PointerAction::Release) {
+      // A release without a press inside (the release of the press that opened the menu)
+      // chooses nothing.
+      if (m_press_inside && row) choose(*row);
+      m_press_inside = false;
+      return EventResult::Handled;
+    }
+  }
+  if (std::holds_alternative<WheelEvent>(event)) return EventResult::Handled;
+  if (const auto* k = std::get_if<KeyEvent>(&event)) {
+    if (k->state != KeyState::Pressed) return EventResult::Handled;
+    if (is_key(event, "Escape")) close();
+    else if (is_key(event, "ArrowDown")) move_highlight(1);
+    else if (is_key(event, "ArrowUp")) move_highlight(-1);
+    else if (is_key(event, "Home")) {
+      m_highlight.reset();
+      move_highlight(1);
+    } else if (is_key(event, "End")) {
+      m_highlight.reset();
+      move_highlight(-1);
+    } else if ((is_key(event, "Enter") || is_key(event, " ")) && m_highlight) choose(*m_highlight);
+    return EventResult::Handled;
+  }
+  if (std::holds_alternative<TextInputEvent>(event)) return EventResult::Handled;
+  return EventResult::Ignored;
+}
+
+void ContextMenu::draw_overlay(Painter& painter) {
+  if (!m_open) return;
+  const auto& theme = painter.theme();
+  const auto& c = theme.colors;
+  // A soft shadow below the card.
+  painter.fill_rounded({m_frame.x - 1, m_frame.y + 1, m_frame.width + 2, m_frame.height + 3}, theme.radii.menu + 1,
+                       Color{0, 0, 0, 0.18});
+  painter.fill_rounded(m_frame, theme.radii.menu, Colors::lift(c.surface, 0.2));
+  painter.stroke_rounded(m_frame.inset(0.5, 0.5), theme.radii.menu, c.border, 1);
+  const TextStyle style{.size = m_text_size};
+  for (std::size_t i = 0; i < m_rows.size(); ++i) {
+    const MenuRow& row = m_rows[i];
+    const Rect r = row_rect(i);
+    if (row.kind == MenuRow::Kind::Separator) {
+      painter.hairline_h(r.x + 4, r.right() - 4, r.y + r.height / 2, Colors::hairline_on(c.surface));
+      continue;
+    }
+    const bool hot = m_highlight == i && row.enabled;
+    if (hot) painter.fill_rounded(r, theme.radii.control, c.selection);
+    const Color fg = !row.enabled ? c.secondary_text.faded(0.6) : hot ? c.selection_foreground : c.text;
+    if (row.kind == MenuRow::Kind::Check && row.checked)
+      icons::draw_icon(painter, icons::Icon::badge(icons::SyncBadge::Local), {r.x + 6, r.y + (r.height - 12) / 2}, 1.0, fg);
+    const TextMetrics m = painter.measure_text(row.label, style);
+    const double x = r.x + kCheckColumn + kPadX - kInsetX;
+    painter.draw_text_clipped(row.label, {x, r.y + (r.height - m.height) / 2}, style, fg, r.right() - x - 4);
+  }
+}
+
+std::optional<AccessNode> ContextMenu::accessibility() const {
+  if (!m_open) return std::nullopt;
+  std::vector<AccessNode> items;
+  for (std::size_t i = 0; i < m_rows.size(); ++i) {
+    const MenuRow& row = m_rows[i];
+    const AccessRole role = row.kind == MenuRow::Kind::Separator ? AccessRole::Separator
+                            : row.kind == MenuRow::Kind::Check   ? AccessRole::MenuItemCheckbox
+                                                                 : AccessRole::MenuItem;
+    AccessNode node = AccessNode("menu_item:" + std::to_string(i), role, row.label)
+                          .with_bounds(row_rect(i))
+                          .with_state(AccessState::Checked, row.kind == MenuRow::Kind::Check && row.checked)
+                          .with_state(AccessState::Disabled, !row.enabled && row.kind != MenuRow::Kind::Separator)
+                          .with_state(AccessState::Selected, m_highlight == i);
+    if (row.selectable()) node.actions.push_back("default");
+    items.push_back(std::move(node));
+  }
+  return AccessNode("menu", AccessRole::Menu).with_bounds(m_frame).with_children(std::move(items));
+}
+
+bool ContextMenu::perform_semantic_action(std::string_view node_id, std::string_view action) {
+  constexpr std::string_view kPrefix = "menu_item:";
+  if (!m_open || node_id.substr(0, kPrefix.size()) != kPrefix || (action != "default" && action != "activate"))
+    return false;
+  const std::string rest(node_id.substr(kPrefix.size()));
+  for (std::size_t i = 0; i < m_rows.size(); ++i)
+    if (rest == std::to_string(i) && m_rows[i].selectable()) {
+      choose(i);
+      return true;
+    }
+  return false;
+}
+
+}  // namespace vemo_ui::widget::context_menu
