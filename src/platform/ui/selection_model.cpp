@@ -82,4 +82,10 @@ bool SelectionModel::is_consistent() const {
   return true;
 }
 
+void SelectionModel::assign(std::vector<std::size_t> selected, std::optional<std::size_t> cursor) {
+  m_selected = std::move(selected);
+  m_cursor = cursor;
+  m_anchor = cursor;
+}
+
 }  // namespace vemo_ui

@@ -46,6 +46,9 @@ class SelectionModel {
   void move_to(std::size_t index, Extend extend = Extend::No);
   // The list shrank to `count` items.
   void truncate(std::size_t count);
+  // Sets the whole state at once (the list was read again and the selection followed its
+  // items): `selected` in order, without repeats; cursor and anchor both at `cursor`.
+  void assign(std::vector<std::size_t> selected, std::optional<std::size_t> cursor);
 
   bool is_selected(std::size_t index) const;
   const std::vector<std::size_t>& selected() const { return m_selected; }

@@ -1,0 +1,201 @@
+#include "files_app/control_bridge.hpp"
+
+#include "platform/atomic_file/atomic_file.hpp"
+#include "platform/text/lossy_utf8.hpp"
+
+namespace vemo::app {
+
+using nlohmann::json;
+
+namespace {
+
+json ok(json body = json::object()) {
+  body["ok"] = true;
+  return body;
+}
+
+json fail(const std::string& text) { return {{"ok", false}, {"error", text}}; }
+
+const char* sort_key_name(model::SortKey key) {
+  switch (key) {
+    case model::SortKey::Name: return "name";
+    case model::SortKey::Size: return "size";
+    case model::SortKey::Modified: return "modified";
+    case model::SortKey::Type: return "type";
+  }
+  return "name";
+}
+
+json resource_json(const actions::Resource& resource) {
+  json actions = json::array();
+  for (const auto& a : resource.actions) {
+    json parameters = json::array();
+    for (const auto& p : a.parameters)
+      parameters.push_back({{"name", p.name}, {"title", p.title}, {"default", p.default_value}});
+    actions.push_back({{"id", a.id},
+                       {"title", a.title},
+                       {"kind", a.kind == actions::ActionKind::Effect ? "effect" : "view"},
+                       {"available", !a.unavailable.has_value()},
+                       {"reason", a.unavailable ? json{{"code", a.unavailable->code}, {"text", a.unavailable->text}} : json()},
+                       {"parameters", parameters},
+                       {"operation", a.operation},
+                       {"destructive", a.destructive}});
+  }
+  return {{"address", resource.address}, {"kind", resource.kind}, {"title", resource.title}, {"actions", actions}};
+}
+
+json outcome_json(const tl::expected<actions::InvokeOutcome, std::string>& outcome) {
+  if (!outcome) return fail(outcome.error());
+  return ok({{"result", *outcome == actions::InvokeOutcome::Handled ? "handled" : "not_handled"}});
+}
+
+vemo_ui::Modifiers modifiers(const json& request) {
+  vemo_ui::Modifiers mods;
+  for (const auto& m : request.value("mods", json::array())) {
+    if (!m.is_string()) continue;
+    const std::string name = m;
+    if (name == "shift") mods.shift = true;
+    if (name == "primary" || name == "control" || name == "ctrl") mods.control = true;
+    if (name == "alt") mods.alt = true;
+    if (name == "super") mods.super = true;
+  }
+  return mods;
+}
+
+json access_json(const vemo_ui::AccessNode& node) {
+  json children = json::array();
+  for (const auto& child : node.children) children.push_back(access_json(child));
+  return {{"id", node.id},
+          {"role", std::string(vemo_ui::role_name(node.role))},
+          {"name", node.name},
+          {"value", node.value ? json(*node.value) : json()},
+          {"description", node.description},
+          {"states", vemo_ui::state_names(node.states)},
+          {"bounds", {node.bounds.x, node.bounds.y, node.bounds.width, node.bounds.height}},
+          {"children", children}};
+}
+
+std::optional<double> number(const json& request, const char* key) {
+  const auto it = request.find(key);
+  if (it == request.end() || !it->is_number()) return std::nullopt;
+  return it->get<double>();
+}
+
+}  // namespace
+
+json state_json(const FileExplorerWidget& app) {
+  json entries = json::array();
+  for (const auto& e : app.entries()) entries.push_back(e.name);
+  const auto& selection = app.selection();
+  return ok({{"location", text::lossy_utf8(app.location().native())},
+             {"entries", entries},
+             {"selection", selection.selected()},
+             {"cursor", selection.cursor() ? json(*selection.cursor()) : json()},
+             {"status", app.status_text() ? json(*app.status_text()) : json()},
+             {"pill", app.pill_text()},
+             {"load_error", app.load_error() ? json(*app.load_error()) : json()},
+             {"view", app.view_mode() == ViewMode::List ? "list" : "grid"},
+             {"sort", {{"key", sort_key_name(app.sort_key())}, {"descending", app.sort_descending()}}},
+             {"show_hidden", app.show_hidden()},
+             {"item_size_level", app.item_size_level()},
+             {"renaming", json()},
+             {"sheet", json()},
+             {"menu", json()},
+             {"loading", app.loading()}});
+}
+
+json handle_control_request(const json& request, FileExplorerWidget& app, vemo_ui::launch::Session& session) {
+  const std::string op = request.value("op", "");
+  if (op == "state") {
+    json state = state_json(app);
+    json back = json::array(), forward = json::array();
+    for (const auto& p : app.back_stack()) back.push_back(text::lossy_utf8(p.native()));
+    for (const auto& p : app.forward_stack()) forward.push_back(text::lossy_utf8(p.native()));
+    state["back"] = back;
+    state["forward"] = forward;
+    return state;
+  }
+  if (op == "resources") {
+    json resources = json::array();
+    for (const auto& r : app.resources()) resources.push_back(resource_json(r));
+    return ok({{"resources", resources}});
+  }
+  if (op == "invoke") {
+    const std::string kind = request.value("kind", "");
+    if (kind != "effect" && kind != "view") return fail("kind must be \"effect\" or \"view\"");
+    const json args = request.value("args", json::object());
+    return outcome_json(app.invoke(request.value("address", ""), request.value("action", ""),
+                                   kind == "effect" ? actions::ActionKind::Effect : actions::ActionKind::View, args));
+  }
+  if (op == "control") {
+    std::optional<std::string> argument;
+    if (request.contains("argument") && request["argument"].is_string()) argument = request["argument"].get<std::string>();
+    return outcome_json(app.invoke_control(request.value("id", ""), argument));
+  }
+  if (op == "key") {
+    const std::string key = request.value("key", "");
+    if (key.empty()) return fail("key is missing");
+    session.dispatch(vemo_ui::KeyEvent{key, modifiers(request)});
+    session.dispatch(vemo_ui::KeyEvent{key, modifiers(request), vemo_ui::KeyState::Released});
+    return ok();
+  }
+  if (op == "text") {
+    session.dispatch(vemo_ui::TextInputEvent{request.value("text", "")});
+    return ok();
+  }
+  if (op == "pointer") {
+    const auto x = number(request, "x"), y = number(request, "y");
+    if (!x || !y) return fail("x and y are required");
+    const std::string event = request.value("event", "move");
+    vemo_ui::PointerEvent pointer;
+    pointer.position = {*x, *y};
+    pointer.mods = modifiers(request);
+    if (event == "move") pointer.action = vemo_ui::PointerAction::Move;
+    else if (event == "press") pointer.action = vemo_ui::PointerAction::Press;
+    else if (event == "release") pointer.action = vemo_ui::PointerAction::Release;
+    else return fail("event must be move, press or release");
+    const std::string button = request.value("button", "primary");
+    pointer.button = button == "secondary" ? vemo_ui::PointerButton::Secondary
+                     : button == "middle"  ? vemo_ui::PointerButton::Middle
+                                           : vemo_ui::PointerButton::Primary;
+    session.dispatch(pointer);
+    return ok();
+  }
+  if (op == "wheel") {
+    const auto x = number(request, "x"), y = number(request, "y");
+    if (!x || !y) return fail("x and y are required");
+    session.dispatch(vemo_ui::WheelEvent{{*x, *y}, number(request, "dx").value_or(0), number(request, "dy").value_or(0),
+                                         modifiers(request)});
+    return ok();
+  }
+  if (op == "frame") {
+    int frames = 0;
+    do {
+      session.run_frame();
+      ++frames;
+    } while (app.needs_redraw() && frames < 8);
+    return ok({{"frames", frames}});
+  }
+  if (op == "a11y") {
+    const auto tree = app.accessibility();
+    return ok({{"tree", tree ? access_json(*tree) : json()}});
+  }
+  if (op == "screenshot") {
+    const std::string path = request.value("path", "");
+    if (path.empty()) return fail("path is missing");
+    session.run_frame();
+    const auto png = session.screenshot_png();
+    if (!png) return fail(png.error());
+    const auto written = atomic_file::write_creating_parent(
+        path, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+    if (!written) return fail(written.error());
+    return ok({{"path", path}});
+  }
+  if (op == "quit") {
+    session.quit();
+    return ok();
+  }
+  return fail("unknown op: " + op);
+}
+
+}  // namespace vemo::app

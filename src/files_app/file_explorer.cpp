@@ -1,0 +1,389 @@
+#include "files_app/file_explorer.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "command/folder_commands.hpp"
+#include "command/item_size.hpp"
+#include "command/keyboard_map.hpp"
+#include "command/resources.hpp"
+#include "files_app/entry_list.hpp"
+#include "files_app/opener.hpp"
+#include "files_app/rescan.hpp"
+#include "files_app/status.hpp"
+#include "i18n/catalog.hpp"
+#include "i18n/shorten.hpp"
+#include "model/listing.hpp"
+#include "model/workspace_roots.hpp"
+#include "platform/sysdirs/home.hpp"
+#include "platform/text/lossy_utf8.hpp"
+#include "platform/ui/icons.hpp"
+#include "platform/ui/painter.hpp"
+#include "platform/ui/services.hpp"
+#include "platform/ui/theme.hpp"
+#include "platform/ui/widget/empty_state.hpp"
+#include "platform/ui/widgets.hpp"
+
+namespace vemo::app {
+
+namespace fs = std::filesystem;
+using vemo_ui::LayoutNode;
+using vemo_ui::Length;
+
+AppEnvironment AppEnvironment::from_process() {
+  AppEnvironment env;
+  env.home = vemo_ui::sysdirs::home_dir();
+  const auto xdg = [&](const char* variable, const char* fallback) -> std::optional<fs::path> {
+    if (const char* value = std::getenv(variable); value && *value == '/') return fs::path(value);
+    if (env.home) return *env.home / fallback;
+    return std::nullopt;
+  };
+  if (auto config = xdg("XDG_CONFIG_HOME", ".config")) env.config_dir = *config / "vemo-files";
+  env.data_dir = xdg("XDG_DATA_HOME", ".local/share");
+  return env;
+}
+
+std::optional<fs::path> AppEnvironment::trash_location() const {
+  if (!data_dir) return std::nullopt;
+  return *data_dir / "Trash" / "files";
+}
+
+FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
+    : m_env(std::move(env)), m_now(now), m_next_refresh_at(now + refresh_interval(0)) {
+  m_item_size_level = command::read_item_size_level(m_env.config_dir);
+
+  m_back = vemo_ui::Button::with_icon(vemo_ui::icons::Icon::toolbar(vemo_ui::icons::ToolbarIcon::Back), i18n::tr("files-back"));
+  m_back->with_id("files.back");
+  m_forward = vemo_ui::Button::with_icon(vemo_ui::icons::Icon::toolbar(vemo_ui::icons::ToolbarIcon::Forward),
+                                         i18n::tr("files-forward"));
+  m_forward->with_id("files.forward");
+  m_up = vemo_ui::Button::with_icon(vemo_ui::icons::Icon::toolbar(vemo_ui::icons::ToolbarIcon::Up), i18n::tr("files-up"));
+  m_up->with_id("files.up");
+  m_retry = std::make_unique<vemo_ui::Button>(i18n::tr("files-try-again"));
+  m_retry->with_id("files.retry").with_style(vemo_ui::ButtonStyle::Filled);
+  m_spinner = std::make_unique<vemo_ui::Spinner>();
+  m_spinner->with_size(28);
+  auto list = std::make_unique<EntryList>(ListModel{&m_entries, &m_selection, m_item_size_level});
+  m_list = list.get();
+  m_scroll = std::make_unique<vemo_ui::Scrollable>();
+  m_scroll->with_child(std::move(list)).with_persisted_offset(m_scroll_offset);
+
+  // The first listing: a failure leaves the list empty without an error state.
+  m_location = model::default_workspace_location();
+  if (auto listed = model::list_location(m_location)) {
+    arrange(*listed);
+    m_entries = std::move(*listed);
+  }
+}
+
+FileExplorerWidget::~FileExplorerWidget() = default;
+
+// ---- messages -------------------------------------------------------------------------------
+
+bool FileExplorerWidget::update(const Message& message) {
+  const bool changed = std::visit([this](const auto& m) { return apply(m); }, message);
+  if (changed) {
+    m_view_dirty = true;
+    request_redraw();
+  }
+  return changed;
+}
+
+void FileExplorerWidget::set_status(std::string_view text) {
+  m_status_text = clip_status(text);
+  m_view_dirty = true;
+  request_redraw();
+}
+
+bool FileExplorerWidget::apply(const msg::Navigate& m) {
+  navigate(m.path);
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::Open& m) {
+  std::error_code error;
+  if (fs::is_directory(m.path, error)) {
+    navigate(m.path);
+    return true;
+  }
+  if (auto opened = open_with_default_application(m.path); !opened) set_status(opened.error());
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::Up&) {
+  std::string text = m_location.native();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  const fs::path parent = fs::path(text).parent_path();
+  if (parent.empty() || parent == fs::path(text)) return false;
+  navigate(parent);
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::Back&) {
+  if (m_back_stack.empty()) return false;
+  fs::path target = std::move(m_back_stack.back());
+  m_back_stack.pop_back();
+  m_forward_stack.push_back(m_location);
+  load_location(target);
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::Forward&) {
+  if (m_forward_stack.empty()) return false;
+  fs::path target = std::move(m_forward_stack.back());
+  m_forward_stack.pop_back();
+  m_back_stack.push_back(m_location);
+  load_location(target);
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::Refresh&) {
+  load_location(fs::path(m_location));
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::PressRow& m) {
+  if (m_last_click && m_last_click->row == m.row && m_now - m_last_click->at < vemo_ui::gesture::multi_click_interval() &&
+      m.row < m_entries.size()) {
+    m_last_click.reset();
+    return apply(msg::Open{m_entries[m.row].path.fs()});
+  }
+  if (m.row >= m_entries.size()) return false;
+  m_selection.select_only(m.row);
+  m_last_click = Click{m.row, m_now};
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::PressOutside&) {
+  m_last_click.reset();
+  if (m_selection.empty() && !m_selection.cursor()) return false;
+  m_selection.clear();
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::SelectAll&) {
+  if (m_entries.empty()) return false;
+  m_selection.select_all(m_entries.size());
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::ClearSelection&) {
+  m_last_click.reset();
+  if (m_selection.empty()) return false;
+  m_selection.clear();
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::MoveCursor& m) {
+  const std::size_t n = m_entries.size();
+  if (n == 0) return false;
+  const auto cursor = m_selection.cursor();
+  std::size_t target = 0;
+  switch (m.move) {
+    case CursorMove::Next: target = cursor ? std::min(*cursor + 1, n - 1) : 0; break;
+    case CursorMove::Previous: target = cursor && *cursor > 0 ? *cursor - 1 : 0; break;
+    case CursorMove::First: target = 0; break;
+    case CursorMove::Last: target = n - 1; break;
+  }
+  m_selection.move_to(target, m.extend ? vemo_ui::SelectionModel::Extend::Yes : vemo_ui::SelectionModel::Extend::No);
+  if (m_list) m_scroll->reveal(m_list->row_rect(target));
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::OpenCursor&) {
+  const auto cursor = m_selection.cursor();
+  if (!cursor || *cursor >= m_entries.size()) return false;
+  return apply(msg::Open{m_entries[*cursor].path.fs()});
+}
+
+bool FileExplorerWidget::apply(const msg::SetSortKey& m) {
+  if (m_sort_key == m.key) return false;
+  m_sort_key = m.key;
+  resort();
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::SetSortDirection& m) {
+  const bool descending = m.direction == model::SortDirection::Descending;
+  if (m_sort_descending == descending) return false;
+  m_sort_descending = descending;
+  resort();
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::ToggleSortDirection&) {
+  m_sort_descending = !m_sort_descending;
+  resort();
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::SetViewMode& m) {
+  if (m_view_mode == m.mode) return false;
+  m_view_mode = m.mode;
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::ToggleHidden&) {
+  m_show_hidden = !m_show_hidden;
+  rescan();
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::SetItemSizeLevel& m) {
+  const int level = command::clamp_item_size_level(m.level);
+  if (level == m_item_size_level) return false;
+  m_item_size_level = level;
+  command::write_item_size_level(m_env.config_dir, level);
+  if (m_list) {
+    auto list = std::make_unique<EntryList>(ListModel{&m_entries, &m_selection, m_item_size_level});
+    m_list = list.get();
+    m_scroll->with_child(std::move(list));
+  }
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::OpenTerminal&) {
+  if (auto started = open_terminal(m_location); !started) {
+    set_status("could not open terminal: " + started.error());
+    return true;
+  }
+  return false;
+}
+
+// ---- listing helpers ------------------------------------------------------------------------
+
+void FileExplorerWidget::arrange(std::vector<model::FileEntry>& entries) const {
+  if (!m_show_hidden) model::remove_hidden_entries(entries);
+  model::sort_entries(m_sort_key, m_sort_descending ? model::SortDirection::Descending : model::SortDirection::Ascending,
+                      entries);
+}
+
+void FileExplorerWidget::resort() {
+  const std::vector<model::FileEntry> before = m_entries;
+  arrange(m_entries);
+  const auto carried = carry_selection(before, {m_selection.selected(), m_selection.cursor()}, m_entries);
+  m_selection.assign(carried.selected, carried.cursor);
+  m_last_click.reset();
+}
+
+std::string FileExplorerWidget::pill_text() const {
+  return app::pill_text(m_status_text, m_entries.size(), m_selection.count());
+}
+
+// ---- resources and controls -----------------------------------------------------------------
+
+std::vector<actions::Resource> FileExplorerWidget::resources() const {
+  command::FolderFacts facts;
+  facts.location = m_location.native();
+  std::error_code error;
+  facts.location_exists = fs::exists(m_location, error);
+  facts.location_is_dir = fs::is_directory(m_location, error);
+  facts.can_hold_new_entries = facts.location_is_dir && ::access(m_location.c_str(), W_OK | X_OK) == 0;
+  facts.is_trash = m_env.trash_location() && model::same_components(m_location, *m_env.trash_location());
+  std::vector<actions::Resource> out;
+  out.push_back(command::folder_resource(facts));
+  auto entries = command::entry_resources(m_entries, facts.is_trash);
+  std::move(entries.begin(), entries.end(), std::back_inserter(out));
+  return out;
+}
+
+tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::invoke(std::string_view address,
+                                                                            std::string_view action_id,
+                                                                            actions::ActionKind kind,
+                                                                            const nlohmann::json& args) {
+  using actions::InvokeOutcome;
+  const auto all = resources();
+  const auto resource = std::find_if(all.begin(), all.end(), [&](const auto& r) { return r.address == address; });
+  if (resource == all.end()) return tl::unexpected(std::string("no such resource: ") + std::string(address));
+  const auto spec = std::find_if(resource->actions.begin(), resource->actions.end(),
+                                 [&](const auto& a) { return a.id == action_id; });
+  if (spec == resource->actions.end()) return InvokeOutcome::NotHandled;
+  if (spec->kind != kind) return tl::unexpected(std::string("file command has an invalid operation kind"));
+  if (spec->unavailable) return tl::unexpected(spec->unavailable->text);
+
+  tl::expected<InvokeOutcome, std::string> outcome = InvokeOutcome::NotHandled;
+  const std::string& op = spec->operation;
+  if (op == "files.refresh") {
+    update(msg::Refresh{});
+    outcome = InvokeOutcome::Handled;
+  } else if (op == "files.folder-command") {
+    outcome = folder_command(spec->payload.at(0), kind);
+  } else if (op == "files.open") {
+    update(msg::Open{spec->payload.at(0)});
+    outcome = InvokeOutcome::Handled;
+  } else if (op == "files.entry-command") {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(spec->payload.at(1), error)))
+      return tl::unexpected(std::string("file location is no longer available"));
+  }
+  (void)args;  // the operations that take arguments (rename, new folder) arrive with file operations
+  if (outcome && *outcome == InvokeOutcome::Handled) m_view_dirty = true;
+  return outcome;
+}
+
+tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::folder_command(std::string_view payload,
+                                                                                    actions::ActionKind kind) {
+  using actions::InvokeOutcome;
+  using command::FolderCommand;
+  const auto* spec = command::find_folder_command(payload);
+  if (spec == nullptr) return InvokeOutcome::NotHandled;
+  if (spec->kind != kind) return tl::unexpected(std::string("file command has an invalid operation kind"));
+  const auto handled = [&](Message m) {
+    update(m);
+    return InvokeOutcome::Handled;
+  };
+  switch (spec->command) {
+    case FolderCommand::Up: return handled(msg::Up{});
+    case FolderCommand::Back: return handled(msg::Back{});
+    case FolderCommand::Forward: return handled(msg::Forward{});
+    case FolderCommand::OpenTerminal:
+      if (auto started = open_terminal(m_location); !started)
+        return tl::unexpected("could not open terminal: " + started.error());
+      return InvokeOutcome::Handled;
+    case FolderCommand::ToggleHidden: return handled(msg::ToggleHidden{});
+    case FolderCommand::ListView: return handled(msg::SetViewMode{ViewMode::List});
+    case FolderCommand::GridView: return handled(msg::SetViewMode{ViewMode::Grid});
+    case FolderCommand::SortName: return handled(msg::SetSortKey{model::SortKey::Name});
+    case FolderCommand::SortSize: return handled(msg::SetSortKey{model::SortKey::Size});
+    case FolderCommand::SortType: return handled(msg::SetSortKey{model::SortKey::Type});
+    case FolderCommand::SortModified: return handled(msg::SetSortKey{model::SortKey::Modified});
+    case FolderCommand::SortAscending: return handled(msg::SetSortDirection{model::SortDirection::Ascending});
+    case FolderCommand::SortDescending: return handled(msg::SetSortDirection{model::SortDirection::Descending});
+    case FolderCommand::ZoomIn: return handled(msg::SetItemSizeLevel{m_item_size_level + 1});
+    case FolderCommand::ZoomOut: return handled(msg::SetItemSizeLevel{m_item_size_level - 1});
+    case FolderCommand::AddFavorite: {
+      std::error_code error;
+      if (!fs::is_directory(m_location, error))
+        return tl::unexpected(std::string("the current location cannot be a favourite"));
+      return InvokeOutcome::NotHandled;
+    }
+    case FolderCommand::EmptyTrash:
+    case FolderCommand::UndoTrash:
+    case FolderCommand::RemoveFavorite:
+    case FolderCommand::KeyboardShortcuts:
+      return InvokeOutcome::NotHandled;
+  }
+  return InvokeOutcome::NotHandled;
+}
+
+tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::invoke_control(
+    std::string_view control_id, const std::optional<std::string>& argument) {
+  using actions::InvokeOutcome;
+  const auto handled = [&](Message m) {
+    update(m);
+    return InvokeOutcome::Handled;
+  };
+  if (control_id == "files.back") return handled(msg::Back{});
+  if (control_id == "files.forward") return handled(msg::Forward{});
+  if (control_id == "files.up") return handled(msg::Up{});
+  if (control_id == "files.retry") return handled(msg::Refresh{});
+  if (control_id == "files.view-mode" && argument) {
+    if (*argument == "list") return handled(msg::SetViewMode{ViewMode::List});
+    if (*argument == "grid") return handled(msg::SetViewMode{ViewMode::Grid});
+  }
+  return InvokeOutcome::NotHandled;
+}
+
+}  // namespace vemo::app

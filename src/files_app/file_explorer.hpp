@@ -1,0 +1,188 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <tl/expected.hpp>
+
+#include "files_app/message.hpp"
+#include "model/file_entry.hpp"
+#include "model/sorting.hpp"
+#include "platform/actions/resource.hpp"
+#include "platform/ui/selection_model.hpp"
+#include "platform/ui/status_bubble.hpp"
+#include "platform/ui/widget.hpp"
+
+namespace vemo_ui::widget::button { class Button; }
+namespace vemo_ui::widget::scrollable { class Scrollable; }
+namespace vemo_ui::widget::spinner { class Spinner; }
+
+namespace vemo::app {
+
+class EntryList;
+
+// Where the window keeps things, fixed at start.
+struct AppEnvironment {
+  std::optional<std::filesystem::path> home;
+  std::optional<std::filesystem::path> config_dir;  // the "vemo-files" configuration folder
+  std::optional<std::filesystem::path> data_dir;    // the user data folder (holds the Trash)
+
+  static AppEnvironment from_process();
+  // The Trash's files folder, when there is a data folder.
+  std::optional<std::filesystem::path> trash_location() const;
+};
+
+// The window: all of its state, the one `update` that changes it, and the widget the toolkit
+// drives. Views and input only build messages; `update` applies them.
+class FileExplorerWidget final : public vemo_ui::Widget {
+ public:
+  // Starts at the default workspace location (or home), listed with the default settings.
+  FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now);
+  ~FileExplorerWidget() override;
+
+  // Applies one message; true when anything changed.
+  bool update(const Message& message);
+  // Replaces the status with the first 512 characters of `text` and rebuilds the view.
+  void set_status(std::string_view text);
+
+  // Navigation (also reachable as messages).
+  void navigate(const std::filesystem::path& path);
+  void load_location(const std::filesystem::path& path);
+  // Reads the current folder again in place, keeping the selection; true when the list changed.
+  bool rescan();
+
+  // The action resources of the window and their invocation.
+  std::vector<actions::Resource> resources() const;
+  tl::expected<actions::InvokeOutcome, std::string> invoke(std::string_view address, std::string_view action,
+                                                           actions::ActionKind kind, const nlohmann::json& args);
+  // A control of the window, by its id, as if it had been clicked.
+  tl::expected<actions::InvokeOutcome, std::string> invoke_control(std::string_view control_id,
+                                                                   const std::optional<std::string>& argument = {});
+
+  // Read access for the views, the control socket and tests.
+  const std::filesystem::path& location() const { return m_location; }
+  const std::vector<model::FileEntry>& entries() const { return m_entries; }
+  const vemo_ui::SelectionModel& selection() const { return m_selection; }
+  const std::optional<std::string>& status_text() const { return m_status_text; }
+  const std::optional<std::string>& load_error() const { return m_load_error; }
+  bool loading() const { return m_loading; }
+  ViewMode view_mode() const { return m_view_mode; }
+  model::SortKey sort_key() const { return m_sort_key; }
+  bool sort_descending() const { return m_sort_descending; }
+  bool show_hidden() const { return m_show_hidden; }
+  int item_size_level() const { return m_item_size_level; }
+  const std::vector<std::filesystem::path>& back_stack() const { return m_back_stack; }
+  const std::vector<std::filesystem::path>& forward_stack() const { return m_forward_stack; }
+  std::uint64_t load_generation() const { return m_load_generation; }
+  vemo_ui::Instant next_refresh_at() const { return m_next_refresh_at; }
+  std::string pill_text() const;
+  // Keeps the pill visible whatever the time (prepared pictures).
+  void set_status_pinned(bool pinned) { m_status_pinned = pinned; }
+
+  // Widget
+  void sync(vemo_ui::FrameContext& ctx) override;
+  vemo_ui::LayoutNode build_layout(vemo_ui::LayoutContext& ctx) override;
+  void apply_layout(const vemo_ui::LayoutNode& node) override;
+  void draw(vemo_ui::Painter& painter) override;
+  void draw_overlay(vemo_ui::Painter& painter) override;
+  vemo_ui::EventResult handle_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx) override;
+  std::vector<vemo_ui::Widget*> children_mut() override;
+  std::string_view type_name() const override { return "FileExplorerWidget"; }
+  std::string_view key() const override { return "file_explorer"; }
+  bool is_focusable() const override { return true; }
+  std::optional<vemo_ui::AccessNode> accessibility() const override;
+  bool perform_semantic_action(std::string_view node_id, std::string_view action) override;
+  bool take_structure_dirty() override;
+  bool needs_animation_frame() const override;
+  std::optional<vemo_ui::Instant> next_wake_up() const override;
+  std::optional<vemo_ui::ControlInvocation> take_control_invocation() override;
+
+ private:
+  bool apply(const msg::Navigate& m);
+  bool apply(const msg::Open& m);
+  bool apply(const msg::Up&);
+  bool apply(const msg::Back&);
+  bool apply(const msg::Forward&);
+  bool apply(const msg::Refresh&);
+  bool apply(const msg::PressRow& m);
+  bool apply(const msg::PressOutside&);
+  bool apply(const msg::SelectAll&);
+  bool apply(const msg::ClearSelection&);
+  bool apply(const msg::MoveCursor& m);
+  bool apply(const msg::OpenCursor&);
+  bool apply(const msg::SetSortKey& m);
+  bool apply(const msg::SetSortDirection& m);
+  bool apply(const msg::ToggleSortDirection&);
+  bool apply(const msg::SetViewMode& m);
+  bool apply(const msg::ToggleHidden&);
+  bool apply(const msg::SetItemSizeLevel& m);
+  bool apply(const msg::OpenTerminal&);
+
+  // The listing as the settings want it: hidden entries dropped unless shown, then sorted.
+  void arrange(std::vector<model::FileEntry>& entries) const;
+  void resort();
+  void periodic_refresh();
+  std::optional<Message> message_for_key(const vemo_ui::KeyEvent& key) const;
+  void apply_reports();
+  void drain_control_invocations();
+  tl::expected<actions::InvokeOutcome, std::string> folder_command(std::string_view payload, actions::ActionKind kind);
+  vemo_ui::Rect pill_hover_region() const;
+
+  AppEnvironment m_env;
+  vemo_ui::Instant m_now;
+
+  // Location and listing
+  std::filesystem::path m_location;
+  std::vector<model::FileEntry> m_entries;
+  std::uint64_t m_load_generation = 0;
+  bool m_loading = false;
+  std::optional<std::string> m_load_error;
+  std::shared_ptr<double> m_scroll_offset = std::make_shared<double>(0);
+  std::vector<std::filesystem::path> m_back_stack;
+  std::vector<std::filesystem::path> m_forward_stack;
+
+  // Selection
+  vemo_ui::SelectionModel m_selection;
+  struct Click {
+    std::size_t row;
+    vemo_ui::Instant at;
+  };
+  std::optional<Click> m_last_click;
+
+  // View settings
+  ViewMode m_view_mode = ViewMode::List;
+  model::SortKey m_sort_key = model::SortKey::Name;
+  bool m_sort_descending = false;
+  bool m_show_hidden = false;
+  int m_item_size_level = 0;
+
+  // Status
+  std::optional<std::string> m_status_text;
+  std::string m_shown_status;
+  bool m_status_pinned = false;
+  vemo_ui::status_bubble::StatusBubble m_bubble;
+  std::optional<vemo_ui::Point> m_pointer;
+  bool m_reduced_motion = false;
+
+  vemo_ui::Instant m_next_refresh_at;
+  bool m_view_dirty = false;
+
+  // Children and their last geometry
+  std::unique_ptr<vemo_ui::widget::button::Button> m_back;
+  std::unique_ptr<vemo_ui::widget::button::Button> m_forward;
+  std::unique_ptr<vemo_ui::widget::button::Button> m_up;
+  std::unique_ptr<vemo_ui::widget::button::Button> m_retry;
+  std::unique_ptr<vemo_ui::widget::spinner::Spinner> m_spinner;
+  std::unique_ptr<vemo_ui::widget::scrollable::Scrollable> m_scroll;
+  EntryList* m_list = nullptr;  // owned by m_scroll
+  vemo_ui::Rect m_header_rect;
+  vemo_ui::Rect m_location_rect;
+  vemo_ui::Rect m_content_rect;
+};
+
+}  // namespace vemo::app

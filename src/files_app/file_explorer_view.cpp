@@ -1,0 +1,272 @@
+// The window's widget side: frame upkeep, layout, drawing, input and accessibility.
+
+#include <algorithm>
+
+#include "command/keyboard_map.hpp"
+#include "files_app/entry_list.hpp"
+#include "files_app/file_explorer.hpp"
+#include "i18n/catalog.hpp"
+#include "i18n/shorten.hpp"
+#include "platform/text/lossy_utf8.hpp"
+#include "platform/ui/painter.hpp"
+#include "platform/ui/theme.hpp"
+#include "platform/ui/widget/empty_state.hpp"
+#include "platform/ui/widgets.hpp"
+
+namespace vemo::app {
+
+using vemo_ui::LayoutNode;
+using vemo_ui::Length;
+using vemo_ui::Point;
+using vemo_ui::Rect;
+
+namespace {
+constexpr double header_height = 48;
+constexpr double pill_margin = 14;
+}  // namespace
+
+void FileExplorerWidget::sync(vemo_ui::FrameContext& ctx) {
+  m_now = ctx.now;
+  m_reduced_motion = ctx.theme.reduced_motion;
+  periodic_refresh();
+  m_back->set_enabled(!m_back_stack.empty());
+  m_forward->set_enabled(!m_forward_stack.empty());
+}
+
+LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
+  LayoutNode header = LayoutNode::row()
+                          .with_height(Length::fixed(header_height))
+                          .with_padding(vemo_ui::Insets::symmetric(8, 6))
+                          .with_gap(4)
+                          .with_align(vemo_ui::Align::Center);
+  header.children.push_back(m_back->build_layout(ctx));
+  header.children.push_back(m_forward->build_layout(ctx));
+  header.children.push_back(m_up->build_layout(ctx));
+  header.children.push_back(LayoutNode::leaf(nullptr, Length::flex(), Length::flex()));  // the location
+
+  LayoutNode content = LayoutNode::column().with_height(Length::flex());
+  if (m_loading) {
+    content.children.push_back(m_spinner->build_layout(ctx));
+  } else if (m_load_error) {
+    content.justify = vemo_ui::Justify::Center;
+    content.align = vemo_ui::Align::Center;
+    content.padding.top = 120;
+    content.children.push_back(m_retry->build_layout(ctx));
+  } else {
+    content.children.push_back(m_scroll->build_layout(ctx));
+  }
+  return LayoutNode::column(this).push(std::move(header)).push(std::move(content));
+}
+
+void FileExplorerWidget::apply_layout(const LayoutNode& node) {
+  Widget::apply_layout(node);
+  m_header_rect = node.children.at(0).frame;
+  m_location_rect = node.children.at(0).children.at(3).frame;
+  m_content_rect = node.children.at(1).frame;
+  if (m_list) m_list->set_visible_band(m_content_rect);
+}
+
+std::vector<vemo_ui::Widget*> FileExplorerWidget::children_mut() {
+  std::vector<vemo_ui::Widget*> kids = {m_back.get(), m_forward.get(), m_up.get()};
+  if (m_loading) kids.push_back(m_spinner.get());
+  else if (m_load_error) kids.push_back(m_retry.get());
+  else kids.push_back(m_scroll.get());
+  return kids;
+}
+
+void FileExplorerWidget::draw(vemo_ui::Painter& painter) {
+  const auto& theme = painter.theme();
+  painter.fill_rect(m_bounds, theme.colors.window_background);
+  painter.fill_rect(m_header_rect, theme.colors.surface);
+  painter.hairline_h(m_header_rect.x, m_header_rect.right(), m_header_rect.bottom() - 1,
+                     vemo_ui::Colors::hairline_on(theme.colors.surface));
+  const vemo_ui::TextStyle location_style{theme.body_size(), vemo_ui::FontWeight::Medium};
+  const std::string location = text::lossy_utf8(m_location.native());
+  const auto metrics = painter.measure_text(location, location_style);
+  painter.draw_text_clipped(location, {m_location_rect.x + 8, m_location_rect.center().y - metrics.height / 2},
+                            location_style, theme.colors.text, m_location_rect.width - 16);
+
+  if (m_loading) {
+    vemo_ui::EmptyState::paint(painter, m_content_rect, i18n::tr("files-loading-title"),
+                               i18n::tr_args("files-loading-detail", {{"path", i18n::shorten_path(location, 36)}}));
+  } else if (m_load_error) {
+    // The part after "…: " is the system's reason; the whole text when there is no such part.
+    const std::string& error = *m_load_error;
+    const auto colon = error.find(": ");
+    const std::string reason = colon == std::string::npos ? error : error.substr(colon + 2);
+    vemo_ui::EmptyState::paint(painter, Rect{m_content_rect.x, m_content_rect.y, m_content_rect.width, 200},
+                               i18n::tr("files-load-error-title"),
+                               i18n::tr_args("files-load-error-detail", {{"error", i18n::shorten_text(reason, 26)},
+                                                                         {"path", i18n::shorten_path(location, 22)}}));
+  }
+  for (Widget* child : children_mut()) painter.draw_child(*child);
+}
+
+Rect FileExplorerWidget::pill_hover_region() const {
+  return Rect::from_edges(m_content_rect.x, m_content_rect.y, m_content_rect.right(), m_content_rect.bottom());
+}
+
+void FileExplorerWidget::draw_overlay(vemo_ui::Painter& painter) {
+  Widget::draw_overlay(painter);
+  const std::string text = pill_text();
+  if (text != m_shown_status) {
+    m_shown_status = text;
+    m_bubble.poke(painter.now());
+  }
+  const auto size = vemo_ui::status_bubble::StatusBubble::pill_size(painter.text(), text, 12);
+  const Point corner{m_content_rect.right() - pill_margin, m_content_rect.bottom() - pill_margin};
+  // Hovering counts from 40 units left of the pill and 24 above it down to the corner.
+  const Rect hover = Rect::from_edges(std::max(m_content_rect.x, corner.x - size.width - 40),
+                                      std::max(m_content_rect.y, corner.y - size.height - 24), m_content_rect.right(),
+                                      m_content_rect.bottom());
+  const bool hovered = m_status_pinned || (m_pointer && hover.contains(*m_pointer));
+  if (hovered != m_bubble.is_hovered()) m_bubble.set_hover(hovered, painter.now());
+  const bool visible = m_bubble.is_visible(painter.now());
+  double alpha = m_reduced_motion ? (visible ? 1.0 : 0.0) : m_bubble.alpha(painter.now());
+  if (alpha <= 0) return;
+  vemo_ui::status_bubble::StatusBubble::draw_pill(painter, text, corner, alpha, 12);
+}
+
+std::optional<Message> FileExplorerWidget::message_for_key(const vemo_ui::KeyEvent& key) const {
+  using command::KeyAction;
+  const auto binding = command::map_key({key.key, key.mods.shift, key.mods.primary()});
+  if (!binding) return std::nullopt;
+  switch (binding->action) {
+    case KeyAction::SelectAll: return msg::SelectAll{};
+    case KeyAction::ToggleHidden: return msg::ToggleHidden{};
+    case KeyAction::ZoomReset: return msg::SetItemSizeLevel{0};
+    case KeyAction::ZoomIn: return msg::SetItemSizeLevel{m_item_size_level + 1};
+    case KeyAction::ZoomOut: return msg::SetItemSizeLevel{m_item_size_level - 1};
+    case KeyAction::OpenCursor: return msg::OpenCursor{};
+    case KeyAction::CursorNext:
+    case KeyAction::CursorPrevious:
+    case KeyAction::CursorFirst:
+    case KeyAction::CursorLast: {
+      if (m_entries.empty()) return std::nullopt;
+      const CursorMove move = binding->action == KeyAction::CursorNext       ? CursorMove::Next
+                              : binding->action == KeyAction::CursorPrevious ? CursorMove::Previous
+                              : binding->action == KeyAction::CursorFirst    ? CursorMove::First
+                                                                             : CursorMove::Last;
+      return msg::MoveCursor{move, binding->extend};
+    }
+    case KeyAction::Up: return msg::Up{};
+    case KeyAction::Refresh: return msg::Refresh{};
+    case KeyAction::ClearSelection:
+      if (m_selection.empty()) return std::nullopt;
+      return msg::ClearSelection{};
+    // Their features come with the location bar, file operations, menus and sheets.
+    case KeyAction::EditLocation:
+    case KeyAction::ShowShortcuts:
+    case KeyAction::Copy:
+    case KeyAction::Cut:
+    case KeyAction::Paste:
+    case KeyAction::UndoTrash:
+    case KeyAction::NewFolder:
+    case KeyAction::MoveToTrash:
+    case KeyAction::ContextMenu:
+    case KeyAction::BeginRename:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx) {
+  m_now = ctx.now;
+  if (const auto* pointer = std::get_if<vemo_ui::PointerEvent>(&event)) {
+    m_pointer = pointer->position;
+    request_redraw();  // the pill's hover follows the pointer
+  } else if (std::holds_alternative<vemo_ui::PointerLeaveEvent>(event)) {
+    m_pointer.reset();
+  }
+  vemo_ui::EventResult result = Widget::handle_event(event, ctx);
+  apply_reports();
+  drain_control_invocations();
+  if (result == vemo_ui::EventResult::Handled) return result;
+
+  if (const auto* key = std::get_if<vemo_ui::KeyEvent>(&event); key && key->state == vemo_ui::KeyState::Pressed) {
+    if (const auto message = message_for_key(*key)) {
+      update(*message);
+      return vemo_ui::EventResult::Handled;
+    }
+  }
+  if (const auto* pointer = std::get_if<vemo_ui::PointerEvent>(&event);
+      pointer && pointer->action == vemo_ui::PointerAction::Press &&
+      pointer->button == vemo_ui::PointerButton::Secondary && m_content_rect.contains(pointer->position)) {
+    update(msg::PressOutside{});
+    return vemo_ui::EventResult::Handled;
+  }
+  return vemo_ui::EventResult::Ignored;
+}
+
+void FileExplorerWidget::apply_reports() {
+  if (m_list == nullptr) return;
+  for (const Message& message : m_list->take_reports()) update(message);
+}
+
+void FileExplorerWidget::drain_control_invocations() {
+  for (Widget* child : children_mut())
+    while (auto invocation = child->take_control_invocation()) invoke_control(invocation->control_id, invocation->argument);
+}
+
+std::optional<vemo_ui::ControlInvocation> FileExplorerWidget::take_control_invocation() {
+  // The window routes its own controls as they are used (see handle_event).
+  drain_control_invocations();
+  return std::nullopt;
+}
+
+bool FileExplorerWidget::take_structure_dirty() {
+  const bool children_dirty = Widget::take_structure_dirty();
+  return std::exchange(m_view_dirty, false) || children_dirty;
+}
+
+bool FileExplorerWidget::needs_animation_frame() const {
+  return m_loading || (!m_reduced_motion && m_bubble.is_fading(m_now)) || Widget::needs_animation_frame();
+}
+
+std::optional<vemo_ui::Instant> FileExplorerWidget::next_wake_up() const {
+  std::optional<vemo_ui::Instant> wake = m_next_refresh_at;
+  if (auto change = m_bubble.next_change(m_now); change && *change < *wake) wake = change;
+  if (auto child = Widget::next_wake_up(); child && *child < *wake) wake = child;
+  return wake;
+}
+
+std::optional<vemo_ui::AccessNode> FileExplorerWidget::accessibility() const {
+  vemo_ui::AccessNode window("files", vemo_ui::AccessRole::Window, i18n::tr("files-app-title"));
+  window.bounds = m_bounds;
+  vemo_ui::AccessNode toolbar("files_toolbar", vemo_ui::AccessRole::Toolbar);
+  for (const auto* button : {m_back.get(), m_forward.get(), m_up.get()})
+    if (auto node = button->accessibility()) toolbar.children.push_back(std::move(*node));
+  window.children.push_back(std::move(toolbar));
+  window.children.emplace_back("files_location", vemo_ui::AccessRole::Text, text::lossy_utf8(m_location.native()));
+  if (m_loading) {
+    window.children.emplace_back("files_loading", vemo_ui::AccessRole::ProgressIndicator, i18n::tr("files-loading-title"));
+  } else if (m_load_error) {
+    vemo_ui::AccessNode error("files-retry-folder", vemo_ui::AccessRole::Group, i18n::tr("files-load-error-title"));
+    error.description = *m_load_error;
+    error.actions.push_back("default");
+    if (auto retry = m_retry->accessibility()) error.children.push_back(std::move(*retry));
+    window.children.push_back(std::move(error));
+  } else if (m_list) {
+    if (auto list = m_list->accessibility()) window.children.push_back(std::move(*list));
+  }
+  vemo_ui::AccessNode status("files_status", vemo_ui::AccessRole::Status, pill_text());
+  window.children.push_back(std::move(status));
+  return window;
+}
+
+bool FileExplorerWidget::perform_semantic_action(std::string_view node_id, std::string_view action) {
+  if (node_id == "files-retry-folder" && action == "default") {
+    update(msg::Refresh{});
+    return true;
+  }
+  if (node_id.starts_with("file_row:") && (action == "activate" || action == "default")) {
+    const auto row = std::stoul(std::string(node_id.substr(9)));
+    if (row < m_entries.size()) return update(msg::Open{m_entries[row].path.fs()});
+    return false;
+  }
+  const bool done = Widget::perform_semantic_action(node_id, action);
+  drain_control_invocations();
+  return done;
+}
+
+}  // namespace vemo::app

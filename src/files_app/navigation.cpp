@@ -1,0 +1,70 @@
+// Moving between folders: history, loading a location, and re-reading it in place.
+
+#include <system_error>
+
+#include "files_app/file_explorer.hpp"
+#include "files_app/rescan.hpp"
+#include "i18n/catalog.hpp"
+#include "model/listing.hpp"
+#include "model/workspace_roots.hpp"
+
+namespace vemo::app {
+
+namespace fs = std::filesystem;
+
+void FileExplorerWidget::navigate(const fs::path& path) {
+  if (path != m_location) {
+    m_back_stack.push_back(m_location);
+    m_forward_stack.clear();
+  }
+  load_location(path);
+}
+
+void FileExplorerWidget::load_location(const fs::path& path) {
+  m_loading = true;
+  m_selection.clear();
+  m_last_click.reset();
+  m_load_error.reset();
+  m_status_text.reset();
+  *m_scroll_offset = 0;
+
+  if (const auto trash = m_env.trash_location(); trash && model::same_components(path, *trash)) {
+    std::error_code ignored;
+    fs::create_directories(*trash, ignored);  // the Trash view exists even before anything is trashed
+  }
+
+  if (auto listed = model::list_location(path)) {
+    arrange(*listed);
+    m_entries = std::move(*listed);
+  } else {
+    m_entries.clear();
+    m_load_error = i18n::tr_args("files-directory-read-failed", {{"error", listed.error()}});
+  }
+  m_location = path;
+  m_loading = false;
+  ++m_load_generation;
+  m_view_dirty = true;
+  request_redraw();
+}
+
+bool FileExplorerWidget::rescan() {
+  auto listed = model::list_location(m_location);
+  if (!listed) return false;  // what was shown stays; the next periodic refresh tries again
+  arrange(*listed);
+  if (*listed == m_entries) return false;
+  const auto carried = carry_selection(m_entries, {m_selection.selected(), m_selection.cursor()}, *listed);
+  m_entries = std::move(*listed);
+  m_selection.assign(carried.selected, carried.cursor);
+  if (m_last_click && m_last_click->row >= m_entries.size()) m_last_click.reset();
+  m_view_dirty = true;
+  request_redraw();
+  return true;
+}
+
+void FileExplorerWidget::periodic_refresh() {
+  if (m_now < m_next_refresh_at) return;
+  m_next_refresh_at = m_now + refresh_interval(m_entries.size());
+  rescan();
+}
+
+}  // namespace vemo::app

@@ -1,0 +1,162 @@
+// file-explorer: the Files window, or with --shots one picture of it rendered offscreen.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "files_app/control_bridge.hpp"
+#include "files_app/file_explorer.hpp"
+#include "main/options.hpp"
+#include "platform/actions/control_server.hpp"
+#include "platform/atomic_file/atomic_file.hpp"
+#include "platform/logging/logging.hpp"
+#include "platform/ui/diag.hpp"
+#include "platform/ui/launch.hpp"
+#include "platform/ui/offscreen.hpp"
+#include "platform/ui/theme.hpp"
+
+namespace {
+
+using vemo::app::FileExplorerWidget;
+
+constexpr const char* app_id = "org.vemo.file-explorer";
+
+std::optional<std::string> env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+int run_shots(const vemo::app::Options& options, const std::string& output) {
+  const auto size = vemo::app::parse_canvas_size(options.value("--size").value_or(""));
+  const float text_scale = vemo::app::parse_text_scale(options.value("--text-scale").value_or(""));
+
+  vemo::app::AppEnvironment environment = vemo::app::AppEnvironment::from_process();
+  environment.config_dir.reset();  // pictures never read or write settings
+  const vemo_ui::Instant now = vemo_ui::Clock::now();
+  FileExplorerWidget app(environment, now);
+  if (const auto path = options.value("--path")) app.navigate(*path);
+
+  vemo_ui::Theme theme = vemo_ui::Theme::named(env("VEMO_SHOTS_THEME").value_or("")).value_or(vemo_ui::Theme::dark());
+  const std::string reduce = env("VEMO_SHOTS_REDUCE_MOTION").value_or("");
+  theme = theme.with_text_scale(text_scale).with_reduced_motion(reduce == "1" || reduce == "true" || reduce == "TRUE");
+
+  auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(static_cast<int>(size.width), static_cast<int>(size.height));
+  if (!renderer) {
+    std::cerr << "file-explorer: " << renderer.error() << "\n";
+    return 1;
+  }
+  renderer->render_resilient(app, theme, now);  // the first frame settles the layout
+  renderer->render_resilient(app, theme, now);  // the frame that is kept
+  const auto png = renderer->encode_png();
+  if (!png) {
+    std::cerr << "file-explorer: " << png.error() << "\n";
+    return 1;
+  }
+  const auto written = atomic_file::write_creating_parent(
+      output, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+  if (!written) {
+    // A picture that cannot be written is a failed run, reported rather than aborted.
+    std::cerr << "file-explorer: atomically publish png: " << written.error() << "\n";
+    return 1;
+  }
+  std::printf("file-explorer: wrote shot to %s\n", output.c_str());
+  return 0;
+}
+
+// The control socket, served while the window is up.
+struct ControlLink {
+  std::unique_ptr<vemo::control::ControlServer> server;
+  FileExplorerWidget* app = nullptr;
+};
+
+void serve_requests(ControlLink& link, vemo_ui::launch::Session& session) {
+  if (!link.server || link.app == nullptr) return;
+  for (auto& request : link.server->take_requests()) {
+    nlohmann::json reply = vemo::app::handle_control_request(request.body(), *link.app, session);
+    if (request.body().value("op", "") != "quit") session.run_frame();
+    request.reply(std::move(reply));
+  }
+}
+
+int run_window(int argc, char** argv) {
+  auto link = std::make_shared<ControlLink>();
+  vemo_ui::launch::Launch launch;
+  launch.app_id = app_id;
+  launch.title = "Files";
+  launch.default_window_size = [] {
+    // Without a display the window has no natural size: 1280 × 800 unless asked otherwise.
+    if (const auto size = env("VEMO_FILES_WINDOW_SIZE")) {
+      const auto parsed = vemo::app::parse_canvas_size(*size);
+      if (parsed.width > 0 && parsed.height > 0)
+        return vemo_ui::Size{static_cast<double>(parsed.width), static_cast<double>(parsed.height)};
+    }
+    return vemo_ui::Size{1280, 800};
+  };
+  launch.persisted_state = [](const vemo_ui::persist::OpenRequest& request) {
+    vemo_ui::persist::Document document = vemo_ui::persist::open(request);
+    const std::string actor = vemo::app::choose_actor(env("QUICK_APP_ID"), env("VEMO_USER_ID"), document.actor_hex());
+    vemo_ui::diag::write_line("persisted state actor: " + actor);
+    document.set_actor(std::vector<std::uint8_t>(actor.begin(), actor.end()));
+    return document;
+  };
+  launch.factory = [link](const vemo_ui::launch::LaunchRequest& request)
+      -> tl::expected<std::unique_ptr<vemo_ui::Widget>, std::string> {
+    auto app = std::make_unique<FileExplorerWidget>(vemo::app::AppEnvironment::from_process(), vemo_ui::Clock::now());
+    if (!request.paths.empty()) {
+      const std::filesystem::path& first = request.paths.front();
+      if (first.empty()) return tl::unexpected(std::string("cannot make an empty path absolute"));
+      std::error_code error;
+      const auto absolute = std::filesystem::absolute(first, error);
+      if (error) return tl::unexpected(error.message());
+      app->navigate(absolute);
+    }
+    link->app = app.get();
+    return app;
+  };
+  launch.on_started = [link](std::shared_ptr<vemo_ui::launch::Host> host) {
+    const auto path = vemo::control::default_socket_path();
+    if (!path) {
+      spdlog::error("control socket unavailable: {}", path.error());
+      return;
+    }
+    std::weak_ptr<vemo_ui::launch::Host> weak_host = host;
+    auto server = vemo::control::ControlServer::start(*path, [weak_host, link] {
+      if (auto h = weak_host.lock()) h->post([link](vemo_ui::launch::Session& session) { serve_requests(*link, session); });
+    });
+    if (!server) {
+      spdlog::error("control socket unavailable: {}", server.error());
+      return;
+    }
+    spdlog::info("control socket: {}", (*server)->path().native());
+    link->server = std::move(*server);
+  };
+  auto result = vemo_ui::launch::run(std::move(launch), argc, argv);
+  link->server.reset();
+  if (!result) {
+    std::cerr << "file-explorer: " << result.error() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vemo::logging::init("files");
+  const vemo::app::Options options(std::vector<std::string>(argv + 1, argv + argc));
+  if (const auto output = options.value("--shots")) return run_shots(options, *output);
+  // A trailing --shots without a value counts as absent: drop it before the launcher sees it.
+  std::vector<char*> arguments;
+  for (int i = 0; i < argc; ++i)
+    if (!(i == argc - 1 && i > 0 && std::string_view(argv[i]) == "--shots")) arguments.push_back(argv[i]);
+  arguments.push_back(nullptr);
+  return run_window(static_cast<int>(arguments.size()) - 1, arguments.data());
+}
