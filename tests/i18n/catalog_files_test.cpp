@@ -119,6 +119,10 @@ TEST(CatalogFiles, EveryMessageIdInTheCodeExists) {
   // A message id in code is a string literal starting with "files-"; ids built from pieces
   // end in "-" and are not matched.
   const std::regex literal(R"re("(files-[a-z0-9]+(?:-[a-z0-9]+)*)")re");
+  // Ids of accessible nodes that assistive technology acts on share the prefix; they are
+  // names, not messages.
+  const std::set<std::string> node_ids = {"files-retry-folder", "files-history-show-activity",
+                                          "files-history-compare", "files-history-restore"};
   std::size_t seen = 0;
   for (const auto& file : std::filesystem::recursive_directory_iterator(VEMO_SOURCE_DIR)) {
     const std::string extension = file.path().extension().string();
@@ -128,6 +132,7 @@ TEST(CatalogFiles, EveryMessageIdInTheCodeExists) {
     text << in.rdbuf();
     const std::string content = text.str();
     for (std::sregex_iterator it(content.begin(), content.end(), literal), end; it != end; ++it) {
+      if (node_ids.contains((*it)[1].str())) continue;
       ++seen;
       EXPECT_TRUE(known.contains((*it)[1].str())) << (*it)[1].str() << " in " << file.path();
     }
