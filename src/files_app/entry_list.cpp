@@ -87,9 +87,11 @@ void EntryList::draw(vemo_ui::Painter& painter) {
   painter.hairline_h(x0, x1, header_y + header_height() - 1, vemo_ui::Colors::hairline_on(colors.window_background));
 
   if (entries().empty()) {
-    const auto metrics = painter.measure_text(i18n::tr("files-empty-folder"), body);
-    painter.draw_text(i18n::tr("files-empty-folder"),
-                      {band.center().x - metrics.width / 2, band.y + band.height / 2 - metrics.height / 2}, body,
+    // Centred in the whole visible area, not in the list's own (header-high) box.
+    const Rect area = m_visible.empty() ? m_bounds : m_visible;
+    const std::string empty = i18n::tr("files-empty-folder");
+    const auto metrics = painter.measure_text(empty, body);
+    painter.draw_text(empty, {area.center().x - metrics.width / 2, area.center().y - metrics.height / 2}, body,
                       colors.secondary_text);
   }
 }

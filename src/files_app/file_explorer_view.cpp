@@ -48,9 +48,9 @@ LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
   if (m_loading) {
     content.children.push_back(m_spinner->build_layout(ctx));
   } else if (m_load_error) {
-    content.justify = vemo_ui::Justify::Center;
+    // Under the title and detail that `draw` paints in the top 200 units.
     content.align = vemo_ui::Align::Center;
-    content.padding.top = 120;
+    content.padding.top = 150;
     content.children.push_back(m_retry->build_layout(ctx));
   } else {
     content.children.push_back(m_scroll->build_layout(ctx));
@@ -178,17 +178,18 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
   } else if (std::holds_alternative<vemo_ui::PointerLeaveEvent>(event)) {
     m_pointer.reset();
   }
-  vemo_ui::EventResult result = Widget::handle_event(event, ctx);
-  apply_reports();
-  drain_control_invocations();
-  if (result == vemo_ui::EventResult::Handled) return result;
-
+  // The window's keys come before the scroll area's own (Home and End move the cursor
+  // rather than the view); what the map leaves alone goes on to the children.
   if (const auto* key = std::get_if<vemo_ui::KeyEvent>(&event); key && key->state == vemo_ui::KeyState::Pressed) {
     if (const auto message = message_for_key(*key)) {
       update(*message);
       return vemo_ui::EventResult::Handled;
     }
   }
+  vemo_ui::EventResult result = Widget::handle_event(event, ctx);
+  apply_reports();
+  drain_control_invocations();
+  if (result == vemo_ui::EventResult::Handled) return result;
   if (const auto* pointer = std::get_if<vemo_ui::PointerEvent>(&event);
       pointer && pointer->action == vemo_ui::PointerAction::Press &&
       pointer->button == vemo_ui::PointerButton::Secondary && m_content_rect.contains(pointer->position)) {
