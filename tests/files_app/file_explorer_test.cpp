@@ -1,0 +1,233 @@
+#include "files_app/file_explorer.hpp"
+
+#include <chrono>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "command/resource_id.hpp"
+#include "platform/ui/clipboard.hpp"
+#include "platform/ui/text_renderer.hpp"
+#include "platform/ui/theme.hpp"
+#include "support/test_dir.hpp"
+
+namespace vemo::app {
+namespace {
+
+using namespace std::chrono_literals;
+using vemo::testing::file;
+using vemo::testing::folder;
+using vemo::testing::TestDir;
+
+// A window over a prepared folder tree with its own clock, driven the way the launcher does.
+class Window {
+ public:
+  explicit Window(const TestDir& dir)
+      : m_dir(dir), m_app(AppEnvironment{.home = dir.path(), .config_dir = dir / "config", .data_dir = dir / "data"}, m_now) {}
+
+  FileExplorerWidget& app() { return m_app; }
+  void advance(vemo_ui::Duration d) { m_now += d; }
+  void frame() {
+    vemo_ui::FrameContext ctx{m_now, m_theme, {1000, 700}};
+    m_app.sync(ctx);
+  }
+  vemo_ui::EventResult key(std::string key, vemo_ui::Modifiers mods = {}) {
+    vemo_ui::EventContext ctx{m_now, m_theme, vemo_ui::TextRenderer::shared(), m_clipboard, {1000, 700}};
+    return m_app.handle_event(vemo_ui::KeyEvent{std::move(key), mods}, ctx);
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& e : m_app.entries()) out.push_back(e.name);
+    return out;
+  }
+  std::filesystem::path at(const std::string& name) const { return m_dir / name; }
+
+ private:
+  const TestDir& m_dir;
+  vemo_ui::Instant m_now = vemo_ui::Clock::now();
+  vemo_ui::Theme m_theme = vemo_ui::Theme::dark();
+  vemo_ui::MemoryClipboard m_clipboard;
+  FileExplorerWidget m_app;
+};
+
+class FileExplorerTest : public ::testing::Test {
+ protected:
+  TestDir dir{{folder("A"), folder("A/B"), folder("A/B/C"), file("A/x.txt", "x"), file("A/.hidden"), folder("D")}};
+  Window window{dir};
+  FileExplorerWidget& app = window.app();
+};
+
+TEST_F(FileExplorerTest, HistoryBackAndForward) {
+  app.navigate(dir / "A");
+  app.navigate(dir / "A/B");
+  app.navigate(dir / "A/B/C");
+  EXPECT_TRUE(app.update(msg::Back{}));
+  EXPECT_TRUE(app.update(msg::Back{}));
+  EXPECT_TRUE(app.update(msg::Forward{}));
+  EXPECT_EQ(app.location(), dir / "A/B");
+  ASSERT_EQ(app.back_stack().size(), 2u);  // the start folder, then A
+  EXPECT_EQ(app.back_stack().back(), dir / "A");
+  EXPECT_EQ(app.forward_stack(), std::vector<std::filesystem::path>{dir / "A/B/C"});
+
+  app.navigate(dir / "D");  // a new way forks the history
+  EXPECT_TRUE(app.forward_stack().empty());
+  const auto generation = app.load_generation();
+  app.navigate(dir / "D");  // the current folder: reloaded, no history
+  EXPECT_EQ(app.back_stack().back(), dir / "A/B");
+  EXPECT_EQ(app.load_generation(), generation + 1);
+}
+
+TEST_F(FileExplorerTest, BackWithNothingBehindAndUpFromTheRootChangeNothing) {
+  FileExplorerWidget fresh(AppEnvironment{.home = dir.path()}, vemo_ui::Clock::now());
+  fresh.update(msg::SelectAll{});
+  const auto selected = fresh.selection().selected();
+  const auto start = fresh.location();
+  EXPECT_FALSE(fresh.update(msg::Back{}));
+  EXPECT_EQ(fresh.selection().selected(), selected);
+  EXPECT_EQ(fresh.location(), start);
+  fresh.navigate("/");
+  EXPECT_FALSE(fresh.update(msg::Up{}));
+  EXPECT_EQ(fresh.location(), "/");
+}
+
+TEST_F(FileExplorerTest, ListingIsFilteredAndSortedAndUpGoesToTheParent) {
+  app.navigate(dir / "A");
+  EXPECT_EQ(window.names(), (std::vector<std::string>{"B", "x.txt"}));
+  app.update(msg::ToggleHidden{});
+  EXPECT_EQ(window.names(), (std::vector<std::string>{"B", ".hidden", "x.txt"}));
+  app.navigate(dir / "A/B/");
+  EXPECT_TRUE(app.update(msg::Up{}));
+  EXPECT_EQ(app.location(), dir / "A");
+}
+
+TEST_F(FileExplorerTest, UnreadableFolderShowsTheErrorAndRetryRecovers) {
+  app.navigate(dir / "gone");
+  EXPECT_TRUE(app.entries().empty());
+  ASSERT_TRUE(app.load_error());
+  EXPECT_EQ(*app.load_error(), "Could not open this folder: No such file or directory (os error 2)");
+  EXPECT_EQ(app.location(), dir / "gone");
+  std::filesystem::create_directory(dir / "gone");
+  std::ofstream(dir / "gone" / "back.txt") << "!";
+  ASSERT_TRUE(app.invoke_control("files.retry"));
+  EXPECT_FALSE(app.load_error());
+  EXPECT_EQ(window.names(), std::vector<std::string>{"back.txt"});
+}
+
+TEST_F(FileExplorerTest, PeriodicRefreshKeepsTheSelectionOnItsEntries) {
+  app.navigate(dir / "A");
+  window.key("End");  // x.txt
+  ASSERT_EQ(app.selection().selected(), std::vector<std::size_t>{1});
+  std::ofstream(dir / "A" / "a-new.txt") << "new";
+  window.frame();  // not yet time
+  EXPECT_EQ(app.entries().size(), 2u);
+  window.advance(800ms);
+  window.frame();
+  EXPECT_EQ(window.names(), (std::vector<std::string>{"B", "a-new.txt", "x.txt"}));
+  EXPECT_EQ(app.selection().selected(), std::vector<std::size_t>{2});
+  EXPECT_EQ(app.selection().cursor(), 2u);
+  // The same listing again changes nothing and asks for no rebuild.
+  app.take_structure_dirty();
+  window.advance(800ms);
+  window.frame();
+  EXPECT_FALSE(app.take_structure_dirty());
+  // A selected entry deleted elsewhere leaves the selection.
+  std::filesystem::remove(dir / "A" / "x.txt");
+  window.advance(800ms);
+  window.frame();
+  EXPECT_TRUE(app.selection().selected().empty());
+  EXPECT_FALSE(app.selection().cursor());
+}
+
+TEST_F(FileExplorerTest, DoubleClickOpensOnlyOnTheSameRowWithinTheInterval) {
+  app.navigate(dir / "A");
+  app.update(msg::PressRow{1});
+  app.update(msg::PressRow{0});  // another row: selects it
+  EXPECT_EQ(app.selection().selected(), std::vector<std::size_t>{0});
+  EXPECT_EQ(app.location(), dir / "A");
+  app.update(msg::PressRow{0});  // second press on B within the interval opens it
+  EXPECT_EQ(app.location(), dir / "A/B");
+  app.update(msg::PressRow{0});  // after a load, never the second press of a double click
+  EXPECT_EQ(app.location(), dir / "A/B");
+  EXPECT_EQ(app.selection().selected(), std::vector<std::size_t>{0});
+}
+
+TEST_F(FileExplorerTest, KeyboardMovesTheCursor) {
+  app.navigate(dir / "A");
+  app.update(msg::ToggleHidden{});
+  window.key("ArrowDown", {.shift = true});  // no cursor: from the first entry
+  EXPECT_EQ(app.selection().selected(), std::vector<std::size_t>{0});
+  window.key("ArrowDown", {.shift = true});
+  EXPECT_EQ(app.selection().selected(), (std::vector<std::size_t>{0, 1}));
+  window.key("End");
+  window.key("ArrowDown");  // stays on the last
+  EXPECT_EQ(app.selection().cursor(), 2u);
+  window.key("Home");
+  EXPECT_EQ(app.selection().cursor(), 0u);
+  EXPECT_EQ(window.key("Escape"), vemo_ui::EventResult::Handled);
+  EXPECT_TRUE(app.selection().selected().empty());
+  EXPECT_EQ(window.key("Escape"), vemo_ui::EventResult::Ignored);  // nothing selected: not consumed
+  window.key("Enter");  // no cursor: nothing
+  EXPECT_EQ(app.location(), dir / "A");
+  window.key("Home");
+  window.key("Enter");
+  EXPECT_EQ(app.location(), dir / "A/B");
+  window.key("Backspace");
+  EXPECT_EQ(app.location(), dir / "A");
+  EXPECT_EQ(window.key("c", {.control = true}), vemo_ui::EventResult::Ignored);  // copying arrives later
+}
+
+TEST_F(FileExplorerTest, ItemSizeIsClampedAndKeptInTheZoomFile) {
+  window.key("=", {.control = true});
+  EXPECT_EQ(app.item_size_level(), 1);
+  std::ifstream zoom(dir / "config" / "zoom");
+  std::string text((std::istreambuf_iterator<char>(zoom)), {});
+  EXPECT_EQ(text, "1");
+  for (int i = 0; i < 10; ++i) window.key("+", {.control = true});
+  EXPECT_EQ(app.item_size_level(), 6);
+  EXPECT_FALSE(app.update(msg::SetItemSizeLevel{7}));
+  window.key("0", {.super = true});
+  EXPECT_EQ(app.item_size_level(), 0);
+  Window again(dir);
+  EXPECT_EQ(again.app().item_size_level(), 0);
+}
+
+TEST_F(FileExplorerTest, StatusIsClippedAndAsksForOneRebuild) {
+  app.take_structure_dirty();
+  app.set_status(std::string(600, 's'));
+  EXPECT_EQ(app.status_text()->size(), 512u);
+  EXPECT_TRUE(app.take_structure_dirty());
+  EXPECT_FALSE(app.take_structure_dirty());
+  app.navigate(dir / "A");
+  EXPECT_FALSE(app.status_text());  // every load clears it
+}
+
+TEST_F(FileExplorerTest, ResourcesAndTheirInvocation) {
+  app.navigate(dir / "A");
+  const auto resources = app.resources();
+  const std::string folder = "files.folder:" + command::local_resource_id((dir / "A").native());
+  ASSERT_EQ(resources.front().address, folder);
+  EXPECT_EQ(resources.size(), 1u + 2u);
+  EXPECT_EQ(app.invoke(folder, "back", actions::ActionKind::Effect, {}).error(),
+            "file command has an invalid operation kind");
+  EXPECT_EQ(*app.invoke(folder, "sort-ascending", actions::ActionKind::View, {}), actions::InvokeOutcome::Handled);
+  EXPECT_FALSE(app.update(msg::SetSortDirection{model::SortDirection::Ascending}));
+  EXPECT_EQ(*app.invoke(folder, "sort-descending", actions::ActionKind::View, {}), actions::InvokeOutcome::Handled);
+  EXPECT_EQ(window.names(), (std::vector<std::string>{"B", "x.txt"}));  // folders first either way
+  EXPECT_EQ(app.invoke(folder, "paste", actions::ActionKind::Effect, {}).error(), "Copy or cut files before pasting");
+  const std::string b = "files.entry:" + command::local_resource_id((dir / "A/B").native());
+  EXPECT_EQ(*app.invoke(b, "open", actions::ActionKind::View, {}), actions::InvokeOutcome::Handled);
+  EXPECT_EQ(app.location(), dir / "A/B");
+  EXPECT_FALSE(app.invoke("files.folder:nope", "refresh", actions::ActionKind::Effect, {}));
+}
+
+TEST_F(FileExplorerTest, EnteringTheTrashCreatesIt) {
+  const auto trash = dir / "data" / "Trash" / "files";
+  app.navigate(trash);
+  EXPECT_TRUE(std::filesystem::is_directory(trash));
+  EXPECT_FALSE(app.load_error());
+  const auto folder = app.resources().front();
+  EXPECT_TRUE(std::any_of(folder.actions.begin(), folder.actions.end(), [](const auto& a) { return a.id == "empty-trash"; }));
+}
+
+}  // namespace
+}  // namespace vemo::app
