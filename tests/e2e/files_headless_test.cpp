@@ -1,0 +1,169 @@
+// The real program without a display, driven through its control socket as automation would.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "command/resource_id.hpp"
+#include "platform/actions/control_server.hpp"
+#include "support/test_dir.hpp"
+
+extern char** environ;
+
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+using vemo::testing::file;
+using vemo::testing::folder;
+using vemo::testing::TestDir;
+
+// One running file-explorer with its own socket, home and settings folders.
+class FilesProcess {
+ public:
+  FilesProcess(const TestDir& dir, const std::filesystem::path& start) : m_socket(dir / "files.sock") {
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      if (entry.starts_with("SDL_VIDEODRIVER=") || entry.starts_with("VEMO_FILES_CONTROL_SOCKET=") ||
+          entry.starts_with("HOME=") || entry.starts_with("XDG_") || entry.starts_with("VEMO_WORKSPACE_ROOTS="))
+        continue;
+      env_strings.emplace_back(entry);
+    }
+    env_strings.push_back("SDL_VIDEODRIVER=dummy");
+    env_strings.push_back("VEMO_FILES_CONTROL_SOCKET=" + m_socket.native());
+    env_strings.push_back("HOME=" + (dir / "home").native());
+    env_strings.push_back("VEMO_WORKSPACE_ROOTS=");
+    env_strings.push_back("VEMO_FILES_WINDOW_SIZE=900x600");
+    std::filesystem::create_directories(dir / "home");
+    std::vector<char*> envp;
+    for (auto& s : env_strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string program = FILE_EXPLORER_PATH, path = start.native();
+    char* argv[] = {program.data(), path.data(), nullptr};
+    if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv, envp.data()) != 0) m_pid = -1;
+    // Wait for the socket to answer (the window comes up first).
+    for (int i = 0; i < 200 && !request({{"op", "state"}}).value("ok", false); ++i) std::this_thread::sleep_for(50ms);
+  }
+
+  ~FilesProcess() {
+    if (m_pid <= 0) return;
+    request({{"op", "quit"}});
+    for (int i = 0; i < 100; ++i) {
+      if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) return;
+      std::this_thread::sleep_for(50ms);
+    }
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, nullptr, 0);
+  }
+
+  json request(const json& body) const {
+    const auto reply = vemo::control::send_request(m_socket, body.dump());
+    if (!reply) return {{"ok", false}, {"error", reply.error().text}};
+    return json::parse(*reply, nullptr, false);
+  }
+  json state() const { return request({{"op", "state"}}); }
+
+  // Opens the entry with this path through its published "open" action.
+  json open(const std::filesystem::path& path) const {
+    return request({{"op", "invoke"},
+                    {"address", "files.entry:" + vemo::command::local_resource_id(path.native())},
+                    {"action", "open"},
+                    {"kind", "view"}});
+  }
+
+  // Runs frames until `done` holds for the state, for at most a few seconds of real time.
+  template <class Done>
+  json wait_for(Done done) const {
+    json s;
+    for (int i = 0; i < 100; ++i) {
+      request({{"op", "frame"}});
+      s = state();
+      if (done(s)) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return s;
+  }
+
+  bool started() const { return m_pid > 0; }
+
+ private:
+  std::filesystem::path m_socket;
+  pid_t m_pid = -1;
+};
+
+TEST(FilesHeadless, NavigatesBackAndForward) {
+  TestDir dir({folder("A"), folder("A/B"), folder("A/B/C"), file("A/B/C/leaf.txt", "x")});
+  FilesProcess files(dir, dir / "A");
+  ASSERT_TRUE(files.started());
+  EXPECT_EQ(files.state()["location"], (dir / "A").native());
+  EXPECT_EQ(files.open(dir / "A/B")["result"], "handled");
+  EXPECT_EQ(files.open(dir / "A/B/C")["result"], "handled");
+  EXPECT_EQ(files.state()["entries"], json::array({"leaf.txt"}));
+  files.request({{"op", "control"}, {"id", "files.back"}});
+  files.request({{"op", "control"}, {"id", "files.back"}});
+  files.request({{"op", "control"}, {"id", "files.forward"}});
+  json state = files.state();
+  EXPECT_EQ(state["location"], (dir / "A/B").native());
+  EXPECT_EQ(state["back"].back(), (dir / "A").native());
+  EXPECT_EQ(state["forward"], json::array({(dir / "A/B/C").native()}));
+  files.request({{"op", "key"}, {"key", "Backspace"}});  // up to A: a new way, so nothing lies forward
+  state = files.state();
+  EXPECT_EQ(state["location"], (dir / "A").native());
+  EXPECT_EQ(state["forward"], json::array());
+}
+
+TEST(FilesHeadless, SeesAFileCreatedBehindItsBackAndKeepsTheSelection) {
+  TestDir dir({folder("F"), file("F/b.txt"), file("F/d.txt")});
+  FilesProcess files(dir, dir / "F");
+  ASSERT_TRUE(files.started());
+  files.request({{"op", "key"}, {"key", "End"}});
+  EXPECT_EQ(files.state()["selection"], json::array({1}));
+  std::ofstream(dir / "F" / "a.txt") << "new";
+  const json state = files.wait_for([](const json& s) { return s["entries"].size() == 3; });
+  EXPECT_EQ(state["entries"], json::array({"a.txt", "b.txt", "d.txt"}));
+  EXPECT_EQ(state["selection"], json::array({2}));
+  EXPECT_EQ(state["pill"], "3 items  \u00b7  1 selected");
+}
+
+TEST(FilesHeadless, UnreadableFolderShowsTheErrorAndTryAgain) {
+  TestDir dir({folder("G"), folder("G/H")});
+  FilesProcess files(dir, dir / "G");
+  ASSERT_TRUE(files.started());
+  files.open(dir / "G/H");
+  std::filesystem::remove(dir / "G/H");
+  files.request({{"op", "key"}, {"key", "F5"}});
+  json state = files.state();
+  EXPECT_EQ(state["load_error"], "Could not open this folder: No such file or directory (os error 2)");
+  EXPECT_EQ(state["entries"], json::array());
+  // The error panel offers Try Again, also to assistive technology.
+  const json tree = files.request({{"op", "a11y"}})["tree"];
+  EXPECT_NE(tree.dump().find("Try Again"), std::string::npos);
+  std::filesystem::create_directory(dir / "G/H");
+  EXPECT_EQ(files.request({{"op", "control"}, {"id", "files.retry"}})["result"], "handled");
+  EXPECT_TRUE(files.state()["load_error"].is_null());
+  // A picture of the window can be taken at any time.
+  const auto shot = dir / "shots" / "window.png";
+  EXPECT_TRUE(files.request({{"op", "screenshot"}, {"path", shot.native()}})["ok"]);
+  EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+}
+
+TEST(FilesHeadless, BadRequestsAreAnsweredAndTheConnectionStays) {
+  TestDir dir({folder("E")});
+  FilesProcess files(dir, dir / "E");
+  ASSERT_TRUE(files.started());
+  EXPECT_EQ(files.request({{"op", "nonsense"}})["ok"], false);
+  EXPECT_EQ(files.request({{"op", "invoke"}, {"address", "x"}, {"action", "y"}, {"kind", "effect"}})["ok"], false);
+  EXPECT_EQ(files.request({{"op", "control"}, {"id", "files.sort_menu"}})["result"], "not_handled");
+  EXPECT_EQ(files.state()["ok"], true);
+}
+
+}  // namespace
