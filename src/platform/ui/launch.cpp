@@ -165,6 +165,7 @@ class WindowSession final : public Session {
     }
     present();
     m_animating = m_root->needs_animation_frame();
+    update_text_input_rect();
   }
 
   tl::expected<std::vector<std::uint8_t>, std::string> screenshot_png() const override {
@@ -275,6 +276,20 @@ class WindowSession final : public Session {
     SDL_UpdateWindowSurface(m_window);
   }
 
+  void update_text_input_rect() {
+    const auto r = m_root->text_input_rect();
+    if (r == m_text_rect) return;
+    m_text_rect = r;
+    if (!r) return;
+    // SDL wants window coordinates.
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(m_window, &ww, &wh);
+    const double to_window = m_scale * (m_pixel_width > 0 ? static_cast<double>(ww) / m_pixel_width : 1.0);
+    SDL_Rect rect{static_cast<int>(r->x * to_window), static_cast<int>(r->y * to_window),
+                  std::max(1, static_cast<int>(r->width * to_window)), static_cast<int>(r->height * to_window)};
+    SDL_SetTextInputRect(&rect);
+  }
+
   void update_cursor(Point position) {
     const CursorShape shape = m_root->cursor_shape(position);
     if (shape == m_cursor_shape) return;
@@ -300,6 +315,7 @@ class WindowSession final : public Session {
   bool m_animating = false;
   Instant m_last_frame{};
   CursorShape m_cursor_shape = CursorShape::Default;
+  std::optional<Rect> m_text_rect;
   std::map<CursorShape, SDL_Cursor*> m_cursors;
 };
 

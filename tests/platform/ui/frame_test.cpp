@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/ui/frame.hpp"
 #include "platform/ui/offscreen.hpp"
@@ -158,6 +159,11 @@ TEST(Frame, ButtonsAndTogglesHandControlInvocationsToTheRoot) {
   ASSERT_NE(tree->find("files.retry"), nullptr);
   EXPECT_EQ(tree->find("files.retry")->role, AccessRole::Button);
   EXPECT_TRUE(tree->find("files.view-mode:1")->has_state(AccessState::Selected));
+  const auto json = to_json(*tree->find("files.view-mode"));
+  EXPECT_EQ(json["role"], "tab_list");
+  EXPECT_EQ(json["value"], nullptr);
+  EXPECT_EQ(json["children"][1]["name"], "Grid");
+  EXPECT_EQ(json["children"][1]["states"], nlohmann::json::array({"selected"}));
 }
 
 }  // namespace
