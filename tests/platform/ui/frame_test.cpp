@@ -86,12 +86,14 @@ TEST(Frame, ScrollableKeepsItsOffsetInTheOwnersCellAndRevealsRows) {
     LayoutNode build_layout(LayoutContext&) override { return LayoutNode::leaf(this, Length::flex(), Length::content()); }
     Size measure(Size a, LayoutContext&) override { return {a.width, 1000}; }
     EventResult handle_event(const Event& e, EventContext&) override {
+      if (std::holds_alternative<PointerLeaveEvent>(e)) ++leaves;
       const auto* p = std::get_if<PointerEvent>(&e);
       if (p == nullptr || p->action != PointerAction::Press || !m_bounds.contains(p->position)) return EventResult::Ignored;
       ++presses;
       return EventResult::Handled;
     }
     int presses = 0;
+    int leaves = 0;
   };
   Theme theme = Theme::dark();
   TextRenderer text;
@@ -111,6 +113,10 @@ TEST(Frame, ScrollableKeepsItsOffsetInTheOwnersCellAndRevealsRows) {
   EXPECT_EQ(static_cast<Tall*>(s.child())->presses, 0);
   f.press(s, {10, 20});
   EXPECT_EQ(static_cast<Tall*>(s.child())->presses, 1);
+  const int leaves = static_cast<Tall*>(s.child())->leaves;
+  f.send(s, PointerEvent{PointerAction::Move, {10, -20}, PointerButton::Primary, {}, 0});
+  f.send(s, PointerEvent{PointerAction::Move, {10, -30}, PointerButton::Primary, {}, 0});
+  EXPECT_EQ(static_cast<Tall*>(s.child())->leaves, leaves + 1) << "moving out of the area ends the child's hover, once";
   f.key(s, "Home");
   EXPECT_DOUBLE_EQ(*cell, 0);
   frame::layout(s, theme, text, {300, 200}, Clock::now());
