@@ -148,6 +148,7 @@ class WindowSession final : public Session {
     update_geometry();
     const Instant now = Clock::now();
     m_last_frame = now;
+    const bool animating_before = m_root->needs_animation_frame();
     try {
       frame::layout(*m_root, m_theme, m_text, m_logical, now);
     } catch (const std::exception& e) {
@@ -164,7 +165,10 @@ class WindowSession final : public Session {
       frame::draw(*m_root, painter);
     }
     present();
-    m_animating = m_root->needs_animation_frame();
+    // Asked before or after: an animation that ended while this frame was drawn (its last
+    // picture drawn with the instant of the frame's start) still gets the frame that shows
+    // its end state.
+    m_animating = animating_before || m_root->needs_animation_frame();
     update_text_input_rect();
   }
 
@@ -228,8 +232,9 @@ class WindowSession final : public Session {
   }
 
   bool quit_requested() const { return m_quit; }
-  // True when the root still asked for animation frames after the last frame. An animation
-  // that has just ended gets one more frame, so its final state is what stays on screen.
+  // True when the root asked for animation frames at the start or the end of the last frame.
+  // An animation that has just ended gets one more frame, so its final state is what stays
+  // on screen.
   bool animating() const { return m_animating; }
   Instant last_frame() const { return m_last_frame; }
 
