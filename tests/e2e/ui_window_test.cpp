@@ -66,6 +66,7 @@ std::uint32_t rgb_of(vemo_ui::Color c) {
 }
 
 int count_colour(const Picture& p, vemo_ui::Rect area, std::uint32_t colour) {
+  if (area.right() > p.width || area.bottom() > p.height) return 0;
   int n = 0;
   for (int y = static_cast<int>(area.y); y < static_cast<int>(area.bottom()); ++y)
     for (int x = static_cast<int>(area.x); x < static_cast<int>(area.right()); ++x)
@@ -153,10 +154,11 @@ TEST_F(UiWindow, DemoWindowMatchesOffscreenReactsToClicksAndKeysAndIdlesWithoutC
   EXPECT_EQ(count_colour(shown, toolbar, rgb_of(theme.colors.danger)), 0);
   x("xdotool mousemove --window " + window + " 82 24 click 1");
   ASSERT_TRUE(wait_for_line(out, "Swatch: danger", 10s));
-  x("xdotool mousemove 0 0");
-  std::this_thread::sleep_for(200ms);
-  const Picture painted = capture(window, "painted.png");
-  EXPECT_GT(count_colour(painted, toolbar, rgb_of(theme.colors.danger)), 500);
+  int danger_pixels = 0;
+  for (const auto deadline = std::chrono::steady_clock::now() + 10s;
+       danger_pixels <= 500 && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(100ms))
+    danger_pixels = count_colour(capture(window, "painted.png"), toolbar, rgb_of(theme.colors.danger));
+  EXPECT_GT(danger_pixels, 500) << "the swatch did not change colour on screen";
 
   // Typing into the field and pressing Enter commits the text.
   x("xdotool mousemove --window " + window + " 400 24 click 1");

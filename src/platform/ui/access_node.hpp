@@ -62,3 +62,13 @@ std::string_view role_name(AccessRole role);
 std::vector<std::string> state_names(unsigned states);
 
 }  // namespace vemo_ui
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace vemo_ui {
+
+// The tree as automation reads it: nested {id, role, name, value, description, states,
+// bounds: {x, y, width, height}, actions, children}; value is null when absent.
+nlohmann::json to_json(const AccessNode& node);
+
+}  // namespace vemo_ui

@@ -148,6 +148,7 @@ class WindowSession final : public Session {
     update_geometry();
     const Instant now = Clock::now();
     m_last_frame = now;
+    const bool animating_before = m_root->needs_animation_frame();
     try {
       frame::layout(*m_root, m_theme, m_text, m_logical, now);
     } catch (const std::exception& e) {
@@ -164,7 +165,11 @@ class WindowSession final : public Session {
       frame::draw(*m_root, painter);
     }
     present();
-    m_animating = m_root->needs_animation_frame();
+    // Asked before or after: an animation that ended while this frame was drawn (its last
+    // picture drawn with the instant of the frame's start) still gets the frame that shows
+    // its end state.
+    m_animating = animating_before || m_root->needs_animation_frame();
+    update_text_input_rect();
   }
 
   tl::expected<std::vector<std::uint8_t>, std::string> screenshot_png() const override {
@@ -227,8 +232,9 @@ class WindowSession final : public Session {
   }
 
   bool quit_requested() const { return m_quit; }
-  // True when the root still asked for animation frames after the last frame. An animation
-  // that has just ended gets one more frame, so its final state is what stays on screen.
+  // True when the root asked for animation frames at the start or the end of the last frame.
+  // An animation that has just ended gets one more frame, so its final state is what stays
+  // on screen.
   bool animating() const { return m_animating; }
   Instant last_frame() const { return m_last_frame; }
 
@@ -275,6 +281,20 @@ class WindowSession final : public Session {
     SDL_UpdateWindowSurface(m_window);
   }
 
+  void update_text_input_rect() {
+    const auto r = m_root->text_input_rect();
+    if (r == m_text_rect) return;
+    m_text_rect = r;
+    if (!r) return;
+    // SDL wants window coordinates.
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(m_window, &ww, &wh);
+    const double to_window = m_scale * (m_pixel_width > 0 ? static_cast<double>(ww) / m_pixel_width : 1.0);
+    SDL_Rect rect{static_cast<int>(r->x * to_window), static_cast<int>(r->y * to_window),
+                  std::max(1, static_cast<int>(r->width * to_window)), static_cast<int>(r->height * to_window)};
+    SDL_SetTextInputRect(&rect);
+  }
+
   void update_cursor(Point position) {
     const CursorShape shape = m_root->cursor_shape(position);
     if (shape == m_cursor_shape) return;
@@ -300,6 +320,7 @@ class WindowSession final : public Session {
   bool m_animating = false;
   Instant m_last_frame{};
   CursorShape m_cursor_shape = CursorShape::Default;
+  std::optional<Rect> m_text_rect;
   std::map<CursorShape, SDL_Cursor*> m_cursors;
 };
 

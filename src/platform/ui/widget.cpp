@@ -140,6 +140,12 @@ std::optional<ControlInvocation> Widget::take_control_invocation() {
   return std::nullopt;
 }
 
+std::optional<Rect> Widget::text_input_rect() const {
+  for (const Widget* child : children())
+    if (auto r = child->text_input_rect()) return r;
+  return std::nullopt;
+}
+
 void Widget::release_scene_cache() {
   for (Widget* child : children_mut()) child->release_scene_cache();
 }

@@ -119,6 +119,9 @@ class Widget {
   virtual std::optional<ControlInvocation> take_control_invocation();
   // Drops cached drawing data (the window was hidden or the scale changed).
   virtual void release_scene_cache();
+  // Where text typed now would appear (the focused field's caret), so that the input method
+  // places its candidate window there; the default asks the children.
+  virtual std::optional<Rect> text_input_rect() const;
 
  protected:
   // Marks the widget as needing a frame; damage is its bounds.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/ui/frame.hpp"
 #include "platform/ui/offscreen.hpp"
@@ -85,12 +86,14 @@ TEST(Frame, ScrollableKeepsItsOffsetInTheOwnersCellAndRevealsRows) {
     LayoutNode build_layout(LayoutContext&) override { return LayoutNode::leaf(this, Length::flex(), Length::content()); }
     Size measure(Size a, LayoutContext&) override { return {a.width, 1000}; }
     EventResult handle_event(const Event& e, EventContext&) override {
+      if (std::holds_alternative<PointerLeaveEvent>(e)) ++leaves;
       const auto* p = std::get_if<PointerEvent>(&e);
       if (p == nullptr || p->action != PointerAction::Press || !m_bounds.contains(p->position)) return EventResult::Ignored;
       ++presses;
       return EventResult::Handled;
     }
     int presses = 0;
+    int leaves = 0;
   };
   Theme theme = Theme::dark();
   TextRenderer text;
@@ -110,6 +113,10 @@ TEST(Frame, ScrollableKeepsItsOffsetInTheOwnersCellAndRevealsRows) {
   EXPECT_EQ(static_cast<Tall*>(s.child())->presses, 0);
   f.press(s, {10, 20});
   EXPECT_EQ(static_cast<Tall*>(s.child())->presses, 1);
+  const int leaves = static_cast<Tall*>(s.child())->leaves;
+  f.send(s, PointerEvent{PointerAction::Move, {10, -20}, PointerButton::Primary, {}, 0});
+  f.send(s, PointerEvent{PointerAction::Move, {10, -30}, PointerButton::Primary, {}, 0});
+  EXPECT_EQ(static_cast<Tall*>(s.child())->leaves, leaves + 1) << "moving out of the area ends the child's hover, once";
   f.key(s, "Home");
   EXPECT_DOUBLE_EQ(*cell, 0);
   frame::layout(s, theme, text, {300, 200}, Clock::now());
@@ -158,6 +165,11 @@ TEST(Frame, ButtonsAndTogglesHandControlInvocationsToTheRoot) {
   ASSERT_NE(tree->find("files.retry"), nullptr);
   EXPECT_EQ(tree->find("files.retry")->role, AccessRole::Button);
   EXPECT_TRUE(tree->find("files.view-mode:1")->has_state(AccessState::Selected));
+  const auto json = to_json(*tree->find("files.view-mode"));
+  EXPECT_EQ(json["role"], "tab_list");
+  EXPECT_EQ(json["value"], nullptr);
+  EXPECT_EQ(json["children"][1]["name"], "Grid");
+  EXPECT_EQ(json["children"][1]["states"], nlohmann::json::array({"selected"}));
 }
 
 }  // namespace

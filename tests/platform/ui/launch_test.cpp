@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include "platform/ui/sdl_keys.hpp"
 #include "platform/ui/widgets.hpp"
 #include "support/test_dir.hpp"
@@ -109,6 +111,44 @@ TEST(Launch, RunsHeadlessOnTheDummyDriver) {
   EXPECT_EQ(actor, "74657374");
   ASSERT_TRUE(env) << "the environment reaches the children before the first frame";
   EXPECT_TRUE(env->headless);
+}
+
+// An animation whose last step is taken while a frame is drawn: the launcher must draw one
+// more frame (the end state) by itself, with no input arriving.
+struct EndsDuringAFrame final : Widget {
+  int* draws;
+  bool needs_animation_frame() const override { return *draws < 3; }
+  void draw(Painter&) override {
+    if (++*draws == 4) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    }
+  }
+};
+
+TEST(Launch, DrawsTheEndStateOfAnAnimationWithoutInput) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  int draws = 0;
+  Launch launch;
+  launch.app_id = "org.vemo.LaunchTest";
+  launch.persisted_state = [](const persist::OpenRequest& r) { return persist::Document::in_memory(r.app_id); };
+  launch.factory = [&](const LaunchRequest&) -> tl::expected<std::unique_ptr<Widget>, std::string> {
+    auto root = std::make_unique<EndsDuringAFrame>();
+    root->draws = &draws;
+    return root;
+  };
+  // Only a safety net so that a missing frame fails instead of hanging.
+  launch.on_started = [](std::shared_ptr<Host> host) {
+    std::thread([host] {
+      std::this_thread::sleep_for(std::chrono::seconds(20));
+      host->post([](Session& s) { s.quit(); });
+    }).detach();
+  };
+  std::string program = "launch_test";
+  char* argv[] = {program.data(), nullptr};
+  ASSERT_TRUE(run(std::move(launch), 1, argv));
+  EXPECT_EQ(draws, 4);
 }
 
 TEST(Launch, FactoryFailureIsAPrintableError) {

@@ -111,8 +111,6 @@ LayoutNode Autocomplete::build_layout(LayoutContext& ctx) {
   return node;
 }
 
-void Autocomplete::apply_layout(const LayoutNode& node) { Widget::apply_layout(node); }
-
 void Autocomplete::draw(Painter& painter) { painter.draw_child(m_input); }
 
 void Autocomplete::draw_overlay(Painter& painter) {

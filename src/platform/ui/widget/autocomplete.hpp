@@ -58,7 +58,6 @@ class Autocomplete final : public Widget {
   std::optional<std::size_t> row_at(Point p) const;
 
   LayoutNode build_layout(LayoutContext& ctx) override;
-  void apply_layout(const LayoutNode& node) override;
   void draw(Painter& painter) override;
   void draw_overlay(Painter& painter) override;
   EventResult handle_event(const Event& event, EventContext& ctx) override;

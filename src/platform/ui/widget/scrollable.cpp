@@ -81,6 +81,13 @@ EventResult Scrollable::handle_event(const Event& event, EventContext& ctx) {
   // pointer): rows scrolled out of sight lie under other widgets and must not take their
   // clicks.
   const bool inside = !positional || m_bounds.contains(position);
+  if (positional) {
+    // Leaving the visible area counts as leaving the child, so that hover states end.
+    if (m_pointer_inside && !inside && !m_child->wants_pointer_capture()) m_child->handle_event(PointerLeaveEvent{}, ctx);
+    m_pointer_inside = inside;
+  } else if (std::holds_alternative<PointerLeaveEvent>(event)) {
+    m_pointer_inside = false;
+  }
   if (inside || m_child->wants_pointer_capture()) {
     if (m_child->handle_event(event, ctx) == EventResult::Handled) return EventResult::Handled;
   }

@@ -42,6 +42,7 @@ class Scrollable final : public Widget {
   std::unique_ptr<Widget> m_child;
   std::shared_ptr<double> m_offset;
   double m_content_height = 0;
+  bool m_pointer_inside = false;
 };
 
 }  // namespace vemo_ui::widget::scrollable

@@ -281,9 +281,15 @@ void TextInput::draw(Painter& painter) {
     const double px0 = painter.text().x_for_index(shown, style, m_caret);
     painter.hairline_h(x0 + px0, x0 + caret_x, ty + line.baseline + 2, c.text);
   }
+  m_caret_x = x0 + caret_x;
   // The caret does not blink: a steady caret costs no frames while the window is idle.
   if (m_focused) painter.fill_rect({x0 + caret_x, ty, 1.5, line.height}, c.accent);
   painter.pop_clip();
+}
+
+std::optional<Rect> TextInput::text_input_rect() const {
+  if (!m_focused) return std::nullopt;
+  return Rect{m_caret_x, m_bounds.y, 1, m_bounds.height};
 }
 
 std::optional<AccessNode> TextInput::accessibility() const {

@@ -68,6 +68,7 @@ class TextInput final : public Widget {
   void set_focus(bool focused) override;
   std::optional<AccessNode> accessibility() const override;
   bool wants_pointer_capture() const override { return m_dragging; }
+  std::optional<Rect> text_input_rect() const override;
 
  private:
   EventResult handle_key(const KeyEvent& key, EventContext& ctx);
@@ -84,6 +85,7 @@ class TextInput final : public Widget {
   std::size_t m_anchor = 0;
   std::string m_preedit;
   double m_scroll_x = 0;
+  double m_caret_x = 0;  // window x of the caret at the last draw
   bool m_dirty = false;
   bool m_dragging = false;
   std::optional<EditOutcome> m_outcome;
