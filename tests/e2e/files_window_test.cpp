@@ -1,0 +1,65 @@
+// Files in a real window under Xvfb: a double click with the pointer enters a folder and
+// Backspace leaves it, and the control socket sees both.
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/actions/control_server.hpp"
+#include "support/test_dir.hpp"
+#include "x_session.hpp"
+
+namespace vemo::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+json ask(const std::filesystem::path& socket, const json& request) {
+  const auto reply = vemo::control::send_request(socket, request.dump());
+  if (!reply) return {{"ok", false}};
+  return json::parse(*reply, nullptr, false);
+}
+
+TEST(FilesWindow, PointerAndKeysInARealWindow) {
+  for (const char* tool : {"Xvfb", "xdotool"})
+    if (!find_program(tool)) GTEST_SKIP() << tool << " is not installed";
+  auto server = XServer::start();
+  ASSERT_TRUE(server) << "Xvfb did not start";
+  vemo::testing::TestDir dir({vemo::testing::folder("top"), vemo::testing::folder("top/inner"),
+                              vemo::testing::file("top/zz.txt"), vemo::testing::folder("home")});
+  const auto socket = dir / "files.sock";
+  Child files(server->display(),
+              {"/usr/bin/env", "VEMO_FILES_CONTROL_SOCKET=" + socket.native(), "HOME=" + (dir / "home").native(),
+               "VEMO_WORKSPACE_ROOTS=", "SDL_VIDEODRIVER=x11", FILE_EXPLORER_PATH, (dir / "top").native()},
+              dir / "stdout");
+  const auto found = run_command(server->display(), "timeout 30 xdotool search --sync --name '^Files$'");
+  ASSERT_EQ(found.status, 0) << "the window did not appear";
+  const std::string window = found.out.substr(0, found.out.find('\n'));
+  for (int i = 0; i < 100 && !ask(socket, {{"op", "state"}}).value("ok", false); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(ask(socket, {{"op", "state"}})["entries"], json::array({"inner", "zz.txt"}));
+
+  // The first row ("inner") sits under the top bar (48) and the column header (30).
+  run_command(server->display(), "xdotool mousemove --window " + window + " 200 93 click --repeat 2 --delay 80 1");
+  json state;
+  for (int i = 0; i < 100; ++i) {
+    state = ask(socket, {{"op", "state"}});
+    if (state["location"] == (dir / "top/inner").native()) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(state["location"], (dir / "top/inner").native());
+
+  run_command(server->display(), "xdotool key --window " + window + " BackSpace");
+  for (int i = 0; i < 100; ++i) {
+    state = ask(socket, {{"op", "state"}});
+    if (state["location"] == (dir / "top").native()) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(state["location"], (dir / "top").native());
+  ask(socket, {{"op", "quit"}});
+}
+
+}  // namespace
+}  // namespace vemo::e2e
