@@ -44,7 +44,7 @@ std::optional<std::size_t> EntryList::row_at(Point p) const {
 void EntryList::draw(vemo_ui::Painter& painter) {
   const auto& theme = painter.theme();
   const auto& colors = theme.colors;
-  const double z = scale_for(m_model.item_size_level);
+  const double z = scale_for(*m_model.item_size_level);
   const vemo_ui::TextStyle body{theme.body_size() * z};
   const vemo_ui::TextStyle caption{theme.caption_size() * z};
   const double x0 = m_bounds.x + 10, x1 = m_bounds.right() - 10;

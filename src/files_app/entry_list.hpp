@@ -15,7 +15,7 @@ namespace vemo::app {
 struct ListModel {
   const std::vector<model::FileEntry>* entries = nullptr;
   const vemo_ui::SelectionModel* selection = nullptr;
-  int item_size_level = 0;
+  const int* item_size_level = nullptr;
 };
 
 // The folder's entries as a plain list of rows (name, size, modified) under a column header.
@@ -26,8 +26,8 @@ class EntryList final : public vemo_ui::Widget {
   explicit EntryList(ListModel model) : m_model(model) {}
 
   static double scale_for(int level) { return 1.0 + 0.15 * level; }
-  double row_height() const { return 30 * scale_for(m_model.item_size_level); }
-  double header_height() const { return 30 * scale_for(m_model.item_size_level); }
+  double row_height() const { return 30 * scale_for(*m_model.item_size_level); }
+  double header_height() const { return 30 * scale_for(*m_model.item_size_level); }
   // The row under a point in window coordinates, if any.
   std::optional<std::size_t> row_at(vemo_ui::Point p) const;
   vemo_ui::Rect row_rect(std::size_t row) const;

@@ -65,7 +65,7 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
   m_retry->with_id("files.retry").with_style(vemo_ui::ButtonStyle::Filled);
   m_spinner = std::make_unique<vemo_ui::Spinner>();
   m_spinner->with_size(28);
-  auto list = std::make_unique<EntryList>(ListModel{&m_entries, &m_selection, m_item_size_level});
+  auto list = std::make_unique<EntryList>(ListModel{&m_entries, &m_selection, &m_item_size_level});
   m_list = list.get();
   m_scroll = std::make_unique<vemo_ui::Scrollable>();
   m_scroll->with_child(std::move(list)).with_persisted_offset(m_scroll_offset);
@@ -236,11 +236,6 @@ bool FileExplorerWidget::apply(const msg::SetItemSizeLevel& m) {
   if (level == m_item_size_level) return false;
   m_item_size_level = level;
   command::write_item_size_level(m_env.config_dir, level);
-  if (m_list) {
-    auto list = std::make_unique<EntryList>(ListModel{&m_entries, &m_selection, m_item_size_level});
-    m_list = list.get();
-    m_scroll->with_child(std::move(list));
-  }
   return true;
 }
 
@@ -261,10 +256,10 @@ void FileExplorerWidget::arrange(std::vector<model::FileEntry>& entries) const {
 }
 
 void FileExplorerWidget::resort() {
-  const std::vector<model::FileEntry> before = m_entries;
+  const auto remembered = remember_selection(m_entries, {m_selection.selected(), m_selection.cursor()});
   arrange(m_entries);
-  const auto carried = carry_selection(before, {m_selection.selected(), m_selection.cursor()}, m_entries);
-  m_selection.assign(carried.selected, carried.cursor);
+  const auto restored = restore_selection(remembered, m_entries);
+  m_selection.assign(restored.selected, restored.cursor);
   m_last_click.reset();
 }
 

@@ -131,7 +131,6 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   void apply_reports();
   void drain_control_invocations();
   tl::expected<actions::InvokeOutcome, std::string> folder_command(std::string_view payload, actions::ActionKind kind);
-  vemo_ui::Rect pill_hover_region() const;
 
   AppEnvironment m_env;
   vemo_ui::Instant m_now;
@@ -183,6 +182,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   vemo_ui::Rect m_header_rect;
   vemo_ui::Rect m_location_rect;
   vemo_ui::Rect m_content_rect;
+  vemo_ui::Rect m_pill_hover;  // where the pointer keeps the pill from fading (last drawn)
 };
 
 }  // namespace vemo::app

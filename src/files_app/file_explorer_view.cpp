@@ -102,10 +102,6 @@ void FileExplorerWidget::draw(vemo_ui::Painter& painter) {
   for (Widget* child : children_mut()) painter.draw_child(*child);
 }
 
-Rect FileExplorerWidget::pill_hover_region() const {
-  return Rect::from_edges(m_content_rect.x, m_content_rect.y, m_content_rect.right(), m_content_rect.bottom());
-}
-
 void FileExplorerWidget::draw_overlay(vemo_ui::Painter& painter) {
   Widget::draw_overlay(painter);
   const std::string text = pill_text();
@@ -119,6 +115,7 @@ void FileExplorerWidget::draw_overlay(vemo_ui::Painter& painter) {
   const Rect hover = Rect::from_edges(std::max(m_content_rect.x, corner.x - size.width - 40),
                                       std::max(m_content_rect.y, corner.y - size.height - 24), m_content_rect.right(),
                                       m_content_rect.bottom());
+  m_pill_hover = hover;
   const bool hovered = m_status_pinned || (m_pointer && hover.contains(*m_pointer));
   if (hovered != m_bubble.is_hovered()) m_bubble.set_hover(hovered, painter.now());
   const bool visible = m_bubble.is_visible(painter.now());
@@ -172,12 +169,11 @@ std::optional<Message> FileExplorerWidget::message_for_key(const vemo_ui::KeyEve
 
 vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx) {
   m_now = ctx.now;
-  if (const auto* pointer = std::get_if<vemo_ui::PointerEvent>(&event)) {
-    m_pointer = pointer->position;
-    request_redraw();  // the pill's hover follows the pointer
-  } else if (std::holds_alternative<vemo_ui::PointerLeaveEvent>(event)) {
-    m_pointer.reset();
-  }
+  const auto over_pill = [this] { return m_pointer && m_pill_hover.contains(*m_pointer); };
+  const bool was_over_pill = over_pill();
+  if (const auto* pointer = std::get_if<vemo_ui::PointerEvent>(&event)) m_pointer = pointer->position;
+  else if (std::holds_alternative<vemo_ui::PointerLeaveEvent>(event)) m_pointer.reset();
+  if (over_pill() != was_over_pill) request_redraw();  // the pill stops or starts fading
   // The window's keys come before the scroll area's own (Home and End move the cursor
   // rather than the view); what the map leaves alone goes on to the children.
   if (const auto* key = std::get_if<vemo_ui::KeyEvent>(&event); key && key->state == vemo_ui::KeyState::Pressed) {

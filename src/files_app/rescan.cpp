@@ -10,30 +10,41 @@ std::string entry_identity(const model::FileEntry& entry) {
   return "p:" + entry.path.native();
 }
 
-SelectionState carry_selection(const std::vector<model::FileEntry>& before, const SelectionState& selection,
-                               const std::vector<model::FileEntry>& after) {
+RememberedSelection remember_selection(const std::vector<model::FileEntry>& entries, const SelectionState& selection) {
+  RememberedSelection remembered;
+  for (const std::size_t index : selection.selected)
+    if (index < entries.size()) remembered.selected.push_back(entry_identity(entries[index]));
+  if (selection.cursor && *selection.cursor < entries.size()) remembered.cursor = entry_identity(entries[*selection.cursor]);
+  return remembered;
+}
+
+SelectionState restore_selection(const RememberedSelection& remembered, const std::vector<model::FileEntry>& after) {
   std::unordered_map<std::string, std::size_t> position;
   position.reserve(after.size());
   for (std::size_t i = 0; i < after.size(); ++i) position.emplace(entry_identity(after[i]), i);
-  const auto find = [&](std::size_t old_index) -> std::optional<std::size_t> {
-    if (old_index >= before.size()) return std::nullopt;
-    const auto it = position.find(entry_identity(before[old_index]));
+  const auto find = [&](const std::string& identity) -> std::optional<std::size_t> {
+    const auto it = position.find(identity);
     return it == position.end() ? std::nullopt : std::optional(it->second);
   };
 
-  SelectionState carried;
-  for (const std::size_t old_index : selection.selected)
-    if (const auto now = find(old_index);
-        now && std::find(carried.selected.begin(), carried.selected.end(), *now) == carried.selected.end())
-      carried.selected.push_back(*now);
-  if (carried.selected.empty()) return carried;
+  SelectionState restored;
+  for (const std::string& identity : remembered.selected)
+    if (const auto now = find(identity);
+        now && std::find(restored.selected.begin(), restored.selected.end(), *now) == restored.selected.end())
+      restored.selected.push_back(*now);
+  if (restored.selected.empty()) return restored;
 
-  const auto cursor = selection.cursor ? find(*selection.cursor) : std::nullopt;
-  if (cursor && std::find(carried.selected.begin(), carried.selected.end(), *cursor) != carried.selected.end())
-    carried.cursor = cursor;
+  const auto cursor = remembered.cursor ? find(*remembered.cursor) : std::nullopt;
+  if (cursor && std::find(restored.selected.begin(), restored.selected.end(), *cursor) != restored.selected.end())
+    restored.cursor = cursor;
   else
-    carried.cursor = *std::min_element(carried.selected.begin(), carried.selected.end());
-  return carried;
+    restored.cursor = *std::min_element(restored.selected.begin(), restored.selected.end());
+  return restored;
+}
+
+SelectionState carry_selection(const std::vector<model::FileEntry>& before, const SelectionState& selection,
+                               const std::vector<model::FileEntry>& after) {
+  return restore_selection(remember_selection(before, selection), after);
 }
 
 std::chrono::milliseconds refresh_interval(std::size_t entry_count) {

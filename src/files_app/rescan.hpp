@@ -20,9 +20,19 @@ struct SelectionState {
   bool operator==(const SelectionState&) const = default;
 };
 
-// The selection after the folder was read again: the selected entries still present, at their
+// The identities of the selected entries (in selection order) and of the cursor's entry.
+struct RememberedSelection {
+  std::vector<std::string> selected;
+  std::optional<std::string> cursor;
+};
+RememberedSelection remember_selection(const std::vector<model::FileEntry>& entries, const SelectionState& selection);
+
+// The selection over a new list of the same folder: the selected entries still present, at their
 // new positions and in their old selection order; the cursor on the old cursor entry when it is
 // still present and selected, else on the first selected entry in list order, else nowhere.
+SelectionState restore_selection(const RememberedSelection& remembered, const std::vector<model::FileEntry>& after);
+
+// Both steps at once, for a list that was replaced by another.
 SelectionState carry_selection(const std::vector<model::FileEntry>& before, const SelectionState& selection,
                                const std::vector<model::FileEntry>& after);
 
