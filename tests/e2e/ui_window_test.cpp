@@ -77,8 +77,9 @@ int count_colour(const Picture& p, vemo_ui::Rect area, std::uint32_t colour) {
 class UiWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-      if (!find_program(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (!find_program("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    // scripts/install-deps brings these with Xvfb: their absence is a broken setup.
+    for (const char* tool : {"xdotool", "import"}) ASSERT_TRUE(find_program(tool)) << tool << " is not installed";
     if (auto started = XServer::start()) server.emplace(std::move(*started));
     ASSERT_TRUE(server) << "Xvfb did not start";
   }

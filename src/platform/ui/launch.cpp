@@ -367,7 +367,12 @@ tl::expected<void, LaunchError> run(Launch launch, int argc, char** argv) {
 
   if (!launch.factory)
     return tl::unexpected(LaunchError{LaunchError::Kind::Factory, "no factory was given"});
-  auto root = launch.factory(*request);
+  tl::expected<std::unique_ptr<Widget>, std::string> root = tl::unexpected(std::string());
+  try {
+    root = launch.factory(*request);
+  } catch (const std::exception& e) {
+    return tl::unexpected(LaunchError{LaunchError::Kind::Factory, e.what()});
+  }
   if (!root) return tl::unexpected(LaunchError{LaunchError::Kind::Factory, root.error()});
   if (!*root) return tl::unexpected(LaunchError{LaunchError::Kind::Factory, "the factory returned no widget"});
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 namespace vemo_ui {
 namespace {
@@ -137,6 +138,42 @@ std::size_t TextRenderer::index_for_x(std::string_view text, const TextStyle& st
       ++result;
   }
   return std::min(result, text.size());
+}
+
+namespace {
+
+// Byte offsets of the caret stops of a text, in order, 0 and the end included.
+std::vector<std::size_t> cursor_stops(PangoLayout* layout, std::string_view text) {
+  int count = 0;
+  const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout, &count);
+  std::vector<std::size_t> stops;
+  const char* p = text.data();
+  const char* end = text.data() + text.size();
+  for (int i = 0; i < count; ++i) {
+    if (attrs[i].is_cursor_position) stops.push_back(static_cast<std::size_t>(p - text.data()));
+    if (p >= end) break;
+    p = g_utf8_next_char(p);
+    if (p > end) p = end;
+  }
+  if (stops.empty() || stops.back() != text.size()) stops.push_back(text.size());
+  return stops;
+}
+
+}  // namespace
+
+std::size_t TextRenderer::next_cursor_stop(std::string_view text, std::size_t index) {
+  for (std::size_t stop : cursor_stops(m_impl->layout(text, TextStyle{}), text))
+    if (stop > index) return stop;
+  return text.size();
+}
+
+std::size_t TextRenderer::prev_cursor_stop(std::string_view text, std::size_t index) {
+  std::size_t best = 0;
+  for (std::size_t stop : cursor_stops(m_impl->layout(text, TextStyle{}), text)) {
+    if (stop >= index) break;
+    best = stop;
+  }
+  return best;
 }
 
 std::size_t TextRenderer::cached_layouts() const { return m_impl->cache.size(); }

@@ -51,6 +51,11 @@ class TextRenderer {
   double x_for_index(std::string_view text, const TextStyle& style, std::size_t index);
   std::size_t index_for_x(std::string_view text, const TextStyle& style, double x);
 
+  // The caret stop after / before a byte index: a whole user-perceived character (an emoji
+  // sequence, a letter with its combining marks) lies between two stops.
+  std::size_t next_cursor_stop(std::string_view text, std::size_t index);
+  std::size_t prev_cursor_stop(std::string_view text, std::size_t index);
+
   std::size_t cached_layouts() const;
 
  private:

@@ -7,7 +7,9 @@
 
 #include <SDL.h>
 
+#include "platform/ui/clipboard.hpp"
 #include "platform/ui/sdl_keys.hpp"
+#include "platform/ui/services.hpp"
 #include "platform/ui/widgets.hpp"
 #include "support/test_dir.hpp"
 
@@ -68,6 +70,7 @@ TEST(Launch, RunsHeadlessOnTheDummyDriver) {
   Size seen;
   std::string actor;
   std::optional<InteractionEnvironment> env;
+  std::optional<std::string> clipboard;
 
   Launch launch;
   launch.app_id = "org.vemo.LaunchTest";
@@ -88,13 +91,14 @@ TEST(Launch, RunsHeadlessOnTheDummyDriver) {
   };
   launch.on_control_invocation = [&](Session&, const ControlInvocation& inv) { handed.push_back(inv); };
   launch.on_started = [&](std::shared_ptr<Host> host) {
-    std::thread([host, &button, &png_size, &seen] {
+    std::thread([host, &png_size, &seen, &clipboard] {
       host->post([&](Session& s) {
         seen = s.logical_size();
         s.dispatch(PointerEvent{PointerAction::Press, {20, 20}, PointerButton::Primary, {}, 1});
         s.dispatch(PointerEvent{PointerAction::Release, {20, 20}, PointerButton::Primary, {}, 1});
         s.run_frame();
         if (auto png = s.screenshot_png()) png_size = png->size();
+        if (text_selection::clipboard_copy("/home/u/Report.odt")) clipboard = SystemClipboard().text();
         s.quit();
       });
     }).detach();
@@ -111,6 +115,8 @@ TEST(Launch, RunsHeadlessOnTheDummyDriver) {
   EXPECT_EQ(actor, "74657374");
   ASSERT_TRUE(env) << "the environment reaches the children before the first frame";
   EXPECT_TRUE(env->headless);
+  EXPECT_EQ(clipboard, "/home/u/Report.odt");
+  EXPECT_FALSE(text_selection::clipboard_copy("x")) << "no clipboard once the window is gone";
 }
 
 // An animation whose last step is taken while a frame is drawn: the launcher must draw one

@@ -36,14 +36,16 @@ TEST_F(TextInputTest, TypingEditsAtTheCaretAndMarksTheFieldChanged) {
 }
 
 TEST_F(TextInputTest, CaretStepsOverWholeCharactersAndWords) {
-  input.set_text("añ😀b");
+  // "n" + combining tilde, and a family emoji made of four people joined by U+200D.
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+  input.set_text("an\u0303" + family + "b");
   key(input, "Backspace");
   key(input, "Backspace");
-  EXPECT_EQ(input.text(), "añ");
+  EXPECT_EQ(input.text(), "an\u0303") << "the joined emoji goes as one character";
   key(input, "ArrowLeft");
   EXPECT_EQ(input.caret(), 1u);
   key(input, "ArrowRight", shift());
-  EXPECT_EQ(input.selected_text(), "ñ");
+  EXPECT_EQ(input.selected_text(), "n\u0303");
 
   input.set_text("/home/user/Documents");
   key(input, "Backspace", primary());

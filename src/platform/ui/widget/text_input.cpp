@@ -33,20 +33,6 @@ std::string single_line(std::string_view in) {
 
 }  // namespace
 
-std::size_t next_char(std::string_view text, std::size_t at) {
-  if (at >= text.size()) return text.size();
-  ++at;
-  while (at < text.size() && is_continuation(text[at])) ++at;
-  return at;
-}
-
-std::size_t prev_char(std::string_view text, std::size_t at) {
-  if (at == 0) return 0;
-  at = std::min(at, text.size()) - 1;
-  while (at > 0 && is_continuation(text[at])) --at;
-  return at;
-}
-
 std::size_t next_word(std::string_view text, std::size_t at) {
   while (at < text.size() && is_word_break(text[at])) ++at;
   while (at < text.size() && !is_word_break(text[at])) ++at;
@@ -140,12 +126,12 @@ EventResult TextInput::handle_key(const KeyEvent& key, EventContext& ctx) {
   }
   if (k == "ArrowLeft") {
     if (has_selection() && !shift && !m.primary()) move_caret(std::min(m_caret, m_anchor), false);
-    else move_caret(m.primary() ? prev_word(m_text, m_caret) : prev_char(m_text, m_caret), shift);
+    else move_caret(m.primary() ? prev_word(m_text, m_caret) : ctx.text.prev_cursor_stop(m_text, m_caret), shift);
     return EventResult::Handled;
   }
   if (k == "ArrowRight") {
     if (has_selection() && !shift && !m.primary()) move_caret(std::max(m_caret, m_anchor), false);
-    else move_caret(m.primary() ? next_word(m_text, m_caret) : next_char(m_text, m_caret), shift);
+    else move_caret(m.primary() ? next_word(m_text, m_caret) : ctx.text.next_cursor_stop(m_text, m_caret), shift);
     return EventResult::Handled;
   }
   if (k == "Home") { move_caret(0, shift); return EventResult::Handled; }
@@ -153,8 +139,9 @@ EventResult TextInput::handle_key(const KeyEvent& key, EventContext& ctx) {
   if (k == "Backspace" || k == "Delete") {
     if (!has_selection()) {
       const bool back = k == "Backspace";
-      const std::size_t to = back ? (m.primary() ? prev_word(m_text, m_caret) : prev_char(m_text, m_caret))
-                                  : (m.primary() ? next_word(m_text, m_caret) : next_char(m_text, m_caret));
+      const std::size_t to =
+          back ? (m.primary() ? prev_word(m_text, m_caret) : ctx.text.prev_cursor_stop(m_text, m_caret))
+               : (m.primary() ? next_word(m_text, m_caret) : ctx.text.next_cursor_stop(m_text, m_caret));
       m_anchor = to;
     }
     if (has_selection()) {

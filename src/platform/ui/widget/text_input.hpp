@@ -15,7 +15,7 @@ enum class InputKind { Plain, Path, FileName, Search };
 enum class EditOutcome { Committed, Cancelled };
 
 // A one-line text field. Text is UTF-8; the caret and the selection anchor are byte offsets
-// on character boundaries; the selection lies between them.
+// on caret stops (whole user-perceived characters); the selection lies between them.
 //
 // Keys while focused: characters arrive as text input (and input-method commits); the
 // composition in progress is shown at the caret until committed. Arrows, Home and End move
@@ -91,9 +91,7 @@ class TextInput final : public Widget {
   std::optional<EditOutcome> m_outcome;
 };
 
-// Character and word steps over UTF-8 text, by byte offset.
-std::size_t next_char(std::string_view text, std::size_t at);
-std::size_t prev_char(std::string_view text, std::size_t at);
+// Word steps over UTF-8 text, by byte offset: words end at blanks and at / . - _.
 std::size_t next_word(std::string_view text, std::size_t at);
 std::size_t prev_word(std::string_view text, std::size_t at);
 
