@@ -104,7 +104,9 @@ json state_json(const FileExplorerWidget& app) {
              {"loading", app.loading()}});
 }
 
-json handle_control_request(const json& request, FileExplorerWidget& app, vemo_ui::launch::Session& session) {
+namespace {
+
+json handle(const json& request, FileExplorerWidget& app, vemo_ui::launch::Session& session) {
   const std::string op = request.value("op", "");
   if (op == "state") {
     json state = state_json(app);
@@ -196,6 +198,18 @@ json handle_control_request(const json& request, FileExplorerWidget& app, vemo_u
     return ok();
   }
   return fail("unknown op: " + op);
+}
+
+}  // namespace
+
+json handle_control_request(const json& request, FileExplorerWidget& app, vemo_ui::launch::Session& session) {
+  // A field of the wrong JSON type ({"key": 5}) makes the reader throw; that is a bad request,
+  // never a reason for the window to end.
+  try {
+    return handle(request, app, session);
+  } catch (const json::exception& error) {
+    return fail(std::string("malformed request: ") + error.what());
+  }
 }
 
 }  // namespace vemo::app

@@ -163,7 +163,11 @@ TEST(FilesHeadless, BadRequestsAreAnsweredAndTheConnectionStays) {
   EXPECT_EQ(files.request({{"op", "nonsense"}})["ok"], false);
   EXPECT_EQ(files.request({{"op", "invoke"}, {"address", "x"}, {"action", "y"}, {"kind", "effect"}})["ok"], false);
   EXPECT_EQ(files.request({{"op", "control"}, {"id", "files.sort_menu"}})["result"], "not_handled");
-  EXPECT_EQ(files.state()["ok"], true);
+  for (const json& bad : {json{{"op", "key"}, {"key", 5}}, json{{"op", 7}}, json{{"op", "pointer"}, {"x", "a"}, {"y", 1}},
+                          json{{"op", "invoke"}, {"address", json::array()}, {"kind", "view"}},
+                          json{{"op", "screenshot"}, {"path", nullptr}}})
+    EXPECT_EQ(files.request(bad)["ok"], false) << bad.dump();
+  EXPECT_EQ(files.state()["ok"], true);  // still running
 }
 
 }  // namespace
