@@ -15,6 +15,7 @@
 #include "i18n/catalog.hpp"
 #include "i18n/shorten.hpp"
 #include "model/listing.hpp"
+#include "model/path_input.hpp"
 #include "model/workspace_roots.hpp"
 #include "platform/sysdirs/home.hpp"
 #include "platform/text/lossy_utf8.hpp"
@@ -53,13 +54,14 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
     : m_env(std::move(env)), m_now(now), m_next_refresh_at(now + refresh_interval(0)) {
   m_item_size_level = command::read_item_size_level(m_env.config_dir);
 
-  m_back = vemo_ui::Button::with_icon(vemo_ui::icons::Icon::toolbar(vemo_ui::icons::ToolbarIcon::Back), i18n::tr("files-back"));
-  m_back->with_id("files.back");
-  m_forward = vemo_ui::Button::with_icon(vemo_ui::icons::Icon::toolbar(vemo_ui::icons::ToolbarIcon::Forward),
-                                         i18n::tr("files-forward"));
-  m_forward->with_id("files.forward");
-  m_up = vemo_ui::Button::with_icon(vemo_ui::icons::Icon::toolbar(vemo_ui::icons::ToolbarIcon::Up), i18n::tr("files-up"));
-  m_up->with_id("files.up");
+  m_roots = model::workspace_roots();
+  m_toolbar = std::make_unique<views::FileToolbar>();
+  m_toolbar->path_bar().set_completion_source([this](std::string_view typed) {
+    std::vector<vemo_ui::Completion> out;
+    for (auto& c : model::complete_path(typed, m_location, m_env.home))
+      out.push_back({c.name, c.replacement, vemo_ui::icons::icon_for_path(c.path, c.is_dir)});
+    return out;
+  });
   m_retry = std::make_unique<vemo_ui::Button>(i18n::tr("files-try-again"));
   m_retry->with_id("files.retry").with_style(vemo_ui::ButtonStyle::Filled);
   m_spinner = std::make_unique<vemo_ui::Spinner>();
@@ -283,6 +285,12 @@ bool FileExplorerWidget::apply(const msg::OpenTerminal&) {
   return false;
 }
 
+bool FileExplorerWidget::apply(const msg::EditLocation&) {
+  if (m_toolbar->path_bar().editing()) return false;
+  m_toolbar->path_bar().begin_edit();
+  return true;
+}
+
 // ---- listing helpers ------------------------------------------------------------------------
 
 void FileExplorerWidget::arrange(std::vector<model::FileEntry>& entries) const {
@@ -419,8 +427,8 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::invoke_con
   if (control_id == "files.up") return handled(msg::Up{});
   if (control_id == "files.retry") return handled(msg::Refresh{});
   if (control_id == "files.view-mode" && argument) {
-    if (*argument == "list") return handled(msg::SetViewMode{ViewMode::List});
-    if (*argument == "grid") return handled(msg::SetViewMode{ViewMode::Grid});
+    if (*argument == "list" || *argument == "0") return handled(msg::SetViewMode{ViewMode::List});
+    if (*argument == "grid" || *argument == "1") return handled(msg::SetViewMode{ViewMode::Grid});
   }
   return InvokeOutcome::NotHandled;
 }

@@ -18,6 +18,7 @@
 #include "platform/ui/status_bubble.hpp"
 #include "platform/ui/widget.hpp"
 #include "views/file_view/file_view.hpp"
+#include "views/toolbar/file_toolbar.hpp"
 
 namespace vemo_ui::widget::button { class Button; }
 namespace vemo_ui::widget::scrollable { class Scrollable; }
@@ -86,6 +87,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   const std::vector<std::filesystem::path>& drag_selection() const { return m_drag_selection; }
   const std::optional<views::DragCandidate>& drag_candidate() const { return m_drag_candidate; }
   const views::FileView* file_view() const { return m_view; }
+  views::FileToolbar& toolbar() { return *m_toolbar; }
   const std::vector<std::filesystem::path>& back_stack() const { return m_back_stack; }
   const std::vector<std::filesystem::path>& forward_stack() const { return m_forward_stack; }
   std::uint64_t load_generation() const { return m_load_generation; }
@@ -136,6 +138,8 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::ToggleHidden&);
   bool apply(const msg::SetItemSizeLevel& m);
   bool apply(const msg::OpenTerminal&);
+  bool apply(const msg::EditLocation&);
+  views::ToolbarState toolbar_state() const;
 
   // The listing as the settings want it: hidden entries dropped unless shown, then sorted.
   void arrange(std::vector<model::FileEntry>& entries) const;
@@ -149,6 +153,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   tl::expected<actions::InvokeOutcome, std::string> folder_command(std::string_view payload, actions::ActionKind kind);
 
   AppEnvironment m_env;
+  std::vector<std::filesystem::path> m_roots;  // the workspace roots, fixed at start
   vemo_ui::Instant m_now;
 
   // Location and listing
@@ -190,16 +195,12 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool m_view_dirty = false;
 
   // Children and their last geometry
-  std::unique_ptr<vemo_ui::widget::button::Button> m_back;
-  std::unique_ptr<vemo_ui::widget::button::Button> m_forward;
-  std::unique_ptr<vemo_ui::widget::button::Button> m_up;
+  std::unique_ptr<views::FileToolbar> m_toolbar;
   std::unique_ptr<vemo_ui::widget::button::Button> m_retry;
   std::unique_ptr<vemo_ui::widget::spinner::Spinner> m_spinner;
   std::unique_ptr<vemo_ui::widget::scrollable::Scrollable> m_scroll;
   views::FileViewCells m_view_cells;
   views::FileView* m_view = nullptr;  // owned by m_scroll
-  vemo_ui::Rect m_header_rect;
-  vemo_ui::Rect m_location_rect;
   vemo_ui::Rect m_content_rect;
   vemo_ui::Rect m_pill_hover;  // where the pointer keeps the pill from fading (last drawn)
 };

@@ -20,7 +20,6 @@ using vemo_ui::Point;
 using vemo_ui::Rect;
 
 namespace {
-constexpr double header_height = 48;
 constexpr double pill_margin = 14;
 }  // namespace
 
@@ -30,25 +29,28 @@ std::string load_error_reason(std::string_view error) {
   return i18n::shorten_text(reason, 26);
 }
 
+views::ToolbarState FileExplorerWidget::toolbar_state() const {
+  views::ToolbarState state;
+  state.path = m_location;
+  state.home = m_env.home;
+  state.roots = m_roots;
+  state.can_back = !m_back_stack.empty();
+  state.can_forward = !m_forward_stack.empty();
+  state.has_parent = m_location.has_relative_path();
+  state.grid = m_view_mode == ViewMode::Grid;
+  return state;
+}
+
 void FileExplorerWidget::sync(vemo_ui::FrameContext& ctx) {
   m_now = ctx.now;
   m_reduced_motion = ctx.theme.reduced_motion;
   periodic_refresh();
-  m_back->set_enabled(!m_back_stack.empty());
-  m_forward->set_enabled(!m_forward_stack.empty());
+  m_toolbar->set_state(toolbar_state());
 }
 
 LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
-  LayoutNode header = LayoutNode::row()
-                          .with_height(Length::fixed(header_height))
-                          .with_padding(vemo_ui::Insets::symmetric(8, 6))
-                          .with_gap(4)
-                          .with_align(vemo_ui::Align::Center);
-  header.children.push_back(m_back->build_layout(ctx));
-  header.children.push_back(m_forward->build_layout(ctx));
-  header.children.push_back(m_up->build_layout(ctx));
-  header.children.push_back(LayoutNode::leaf(nullptr, Length::flex(), Length::flex()));  // the location
-
+  m_toolbar->set_state(toolbar_state());
+  LayoutNode header = m_toolbar->build_layout(ctx);
   LayoutNode content = LayoutNode::column().with_height(Length::flex());
   if (m_loading) {
     // The spinner's centre 62 above the area's centre: a 124 spacer under it, all centred.
@@ -79,14 +81,12 @@ LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
 
 void FileExplorerWidget::apply_layout(const LayoutNode& node) {
   Widget::apply_layout(node);
-  m_header_rect = node.children.at(0).frame;
-  m_location_rect = node.children.at(0).children.at(3).frame;
   m_content_rect = node.children.at(1).frame;
   if (m_view) m_view->set_visible_rect(m_content_rect);
 }
 
 std::vector<vemo_ui::Widget*> FileExplorerWidget::children_mut() {
-  std::vector<vemo_ui::Widget*> kids = {m_back.get(), m_forward.get(), m_up.get()};
+  std::vector<vemo_ui::Widget*> kids = {m_toolbar.get()};
   if (m_loading) kids.push_back(m_spinner.get());
   else if (m_load_error) kids.push_back(m_retry.get());
   else kids.push_back(m_scroll.get());
@@ -96,15 +96,7 @@ std::vector<vemo_ui::Widget*> FileExplorerWidget::children_mut() {
 void FileExplorerWidget::draw(vemo_ui::Painter& painter) {
   const auto& theme = painter.theme();
   painter.fill_rect(m_bounds, theme.colors.window_background);
-  painter.fill_rect(m_header_rect, theme.colors.surface);
-  painter.hairline_h(m_header_rect.x, m_header_rect.right(), m_header_rect.bottom() - 1,
-                     vemo_ui::Colors::hairline_on(theme.colors.surface));
-  const vemo_ui::TextStyle location_style{theme.body_size(), vemo_ui::FontWeight::Medium};
   const std::string location = text::lossy_utf8(m_location.native());
-  const auto metrics = painter.measure_text(location, location_style);
-  painter.draw_text_clipped(location, {m_location_rect.x + 8, m_location_rect.center().y - metrics.height / 2},
-                            location_style, theme.colors.text, m_location_rect.width - 16);
-
   if (m_loading) {
     vemo_ui::EmptyState::paint(painter, m_content_rect, i18n::tr("files-loading-title"),
                                i18n::tr_args("files-loading-detail", {{"path", i18n::shorten_path(location, 36)}}));
@@ -173,7 +165,7 @@ std::optional<Message> FileExplorerWidget::message_for_key(const vemo_ui::KeyEve
       if (m_selection.empty()) return std::nullopt;
       return msg::ClearSelection{};
     // Their features come with the location bar, file operations, menus and sheets.
-    case KeyAction::EditLocation:
+    case KeyAction::EditLocation: return msg::EditLocation{};
     case KeyAction::ShowShortcuts:
     case KeyAction::Copy:
     case KeyAction::Cut:
@@ -197,6 +189,15 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
   if (over_pill() != was_over_pill) request_redraw();  // the pill stops or starts fading
   // The window's keys come before the scroll area's own (Home and End move the cursor
   // rather than the view); what the map leaves alone goes on to the children.
+  // While a path is typed, its field takes the keys before the window's shortcuts.
+  if (m_toolbar->path_bar().editing() && !std::holds_alternative<vemo_ui::WheelEvent>(event)) {
+    const auto result = m_toolbar->handle_event(event, ctx);
+    apply_reports();
+    if (result == vemo_ui::EventResult::Handled || !std::holds_alternative<vemo_ui::PointerEvent>(event)) {
+      request_redraw();
+      return vemo_ui::EventResult::Handled;
+    }
+  }
   // Ctrl with the wheel steps the item size instead of scrolling.
   if (const auto* wheel = std::get_if<vemo_ui::WheelEvent>(&event); wheel && wheel->mods.primary()) {
     if (wheel->dy != 0) update(msg::SetItemSizeLevel{m_item_size_level + (wheel->dy < 0 ? 1 : -1)});
@@ -228,6 +229,11 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
 }
 
 void FileExplorerWidget::apply_reports() {
+  for (const auto& report : m_toolbar->path_bar().take_reports()) {
+    if (const auto* nav = std::get_if<views::path_bar_report::Navigate>(&report)) update(msg::Navigate{nav->path});
+    else if (const auto* open = std::get_if<views::path_bar_report::Open>(&report)) update(msg::Open{open->path});
+  }
+  if (m_toolbar->path_bar().editing()) m_view_dirty = true;
   namespace ev = views::file_view_event;
   const auto events = std::exchange(*m_view_cells.events, {});
   for (const views::FileViewEvent& event : events) {
@@ -278,10 +284,7 @@ std::optional<vemo_ui::Instant> FileExplorerWidget::next_wake_up() const {
 std::optional<vemo_ui::AccessNode> FileExplorerWidget::accessibility() const {
   vemo_ui::AccessNode window("files", vemo_ui::AccessRole::Window, i18n::tr("files-app-title"));
   window.bounds = m_bounds;
-  vemo_ui::AccessNode toolbar("files_toolbar", vemo_ui::AccessRole::Toolbar);
-  for (const auto* button : {m_back.get(), m_forward.get(), m_up.get()})
-    if (auto node = button->accessibility()) toolbar.children.push_back(std::move(*node));
-  window.children.push_back(std::move(toolbar));
+  if (auto toolbar = m_toolbar->accessibility()) window.children.push_back(std::move(*toolbar));
   window.children.emplace_back("files_location", vemo_ui::AccessRole::Text, text::lossy_utf8(m_location.native()));
   if (m_loading) {
     window.children.emplace_back("files_loading", vemo_ui::AccessRole::ProgressIndicator, i18n::tr("files-loading-title"));

@@ -48,6 +48,8 @@ struct ToggleHidden {};
 struct SetItemSizeLevel { int level; };
 // Folder
 struct OpenTerminal {};
+// The path bar turns into a text field holding the current path.
+struct EditLocation {};
 }  // namespace msg
 
 using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::Forward, msg::Refresh,
@@ -55,6 +57,6 @@ using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::
                              msg::StartDrag, msg::MoveCursorTo, msg::SelectAll, msg::ClearSelection,
                              msg::MoveCursor, msg::OpenCursor, msg::SetSortKey, msg::SetSortDirection,
                              msg::ToggleSortDirection, msg::SetViewMode, msg::ToggleHidden,
-                             msg::SetItemSizeLevel, msg::OpenTerminal>;
+                             msg::SetItemSizeLevel, msg::OpenTerminal, msg::EditLocation>;
 
 }  // namespace vemo::app
