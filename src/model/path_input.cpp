@@ -25,7 +25,10 @@ fs::path resolve_typed_path(std::string_view typed, const fs::path& current, con
   else if (home && typed.starts_with("~/")) resolved = *home / fs::path(std::string(typed.substr(2)));
   else resolved = fs::path(std::string(typed));
   if (resolved.is_relative()) resolved = current / resolved;
-  return resolved;
+  // A chosen folder completion ends in "/": the folder is the same without it.
+  std::string text = resolved.native();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
 }
 
 std::vector<PathCompletion> complete_path(std::string_view typed, const fs::path& current,

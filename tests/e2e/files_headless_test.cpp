@@ -192,6 +192,45 @@ TEST(FilesHeadless, PointerAndKeysOnTheListAndTheGrid) {
   EXPECT_EQ(files.state()["location"], (dir / "V/inner").native());
 }
 
+// An accessible node by id, searched depth first.
+std::optional<json> find_node(const json& node, const std::string& id) {
+  if (node.value("id", "") == id) return node;
+  for (const auto& child : node.value("children", json::array()))
+    if (auto found = find_node(child, id)) return found;
+  return std::nullopt;
+}
+
+TEST(FilesHeadless, BreadcrumbAndTypedPathWithCompletion) {
+  TestDir dir({folder("P"), folder("P/Q"), folder("P/Q/R"), folder("P/inner"), folder("P/other")});
+  FilesProcess files(dir, dir / "P/Q/R");
+  ASSERT_TRUE(files.started());
+  // The crumb of P, two before the current one.
+  const json tree = files.request({{"op", "a11y"}})["tree"];
+  const auto bar = find_node(tree, "path_bar");
+  ASSERT_TRUE(bar);
+  const auto crumbs = (*bar)["children"];
+  ASSERT_GE(crumbs.size(), 3u);
+  const json bounds = crumbs[crumbs.size() - 3]["bounds"];  // [x, y, width, height]
+  const double x = bounds[0].get<double>() + bounds[2].get<double>() / 2;
+  const double y = bounds[1].get<double>() + bounds[3].get<double>() / 2;
+  files.request({{"op", "pointer"}, {"event", "move"}, {"x", x}, {"y", y}});
+  files.request({{"op", "pointer"}, {"event", "press"}, {"x", x}, {"y", y}, {"button", "primary"}});
+  files.request({{"op", "pointer"}, {"event", "release"}, {"x", x}, {"y", y}, {"button", "primary"}});
+  EXPECT_EQ(files.state()["location"], (dir / "P").native());
+  // Ctrl+L, a typed prefix, Tab takes the only completion, Enter opens it.
+  files.request({{"op", "key"}, {"key", "l"}, {"mods", json::array({"primary"})}});
+  files.request({{"op", "text"}, {"text", (dir / "P/inn").native()}});
+  files.request({{"op", "key"}, {"key", "Tab"}});
+  files.request({{"op", "key"}, {"key", "Enter"}});
+  EXPECT_EQ(files.state()["location"], (dir / "P/inner").native());
+  // Escape while editing leaves the location as it is.
+  files.request({{"op", "key"}, {"key", "l"}, {"mods", json::array({"primary"})}});
+  files.request({{"op", "text"}, {"text", "/"}});
+  files.request({{"op", "key"}, {"key", "Escape"}});
+  files.request({{"op", "key"}, {"key", "Escape"}});
+  EXPECT_EQ(files.state()["location"], (dir / "P/inner").native());
+}
+
 TEST(FilesHeadless, BadRequestsAreAnsweredAndTheConnectionStays) {
   TestDir dir({folder("E")});
   FilesProcess files(dir, dir / "E");
