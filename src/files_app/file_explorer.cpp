@@ -9,13 +9,13 @@
 #include "command/item_size.hpp"
 #include "command/keyboard_map.hpp"
 #include "command/resources.hpp"
-#include "files_app/entry_list.hpp"
 #include "files_app/opener.hpp"
 #include "files_app/rescan.hpp"
 #include "files_app/status.hpp"
 #include "i18n/catalog.hpp"
 #include "i18n/shorten.hpp"
 #include "model/listing.hpp"
+#include "model/path_input.hpp"
 #include "model/workspace_roots.hpp"
 #include "platform/sysdirs/home.hpp"
 #include "platform/text/lossy_utf8.hpp"
@@ -54,21 +54,22 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
     : m_env(std::move(env)), m_now(now), m_next_refresh_at(now + refresh_interval(0)) {
   m_item_size_level = command::read_item_size_level(m_env.config_dir);
 
-  m_back = vemo_ui::Button::with_icon(vemo_ui::icons::Icon::toolbar(vemo_ui::icons::ToolbarIcon::Back), i18n::tr("files-back"));
-  m_back->with_id("files.back");
-  m_forward = vemo_ui::Button::with_icon(vemo_ui::icons::Icon::toolbar(vemo_ui::icons::ToolbarIcon::Forward),
-                                         i18n::tr("files-forward"));
-  m_forward->with_id("files.forward");
-  m_up = vemo_ui::Button::with_icon(vemo_ui::icons::Icon::toolbar(vemo_ui::icons::ToolbarIcon::Up), i18n::tr("files-up"));
-  m_up->with_id("files.up");
+  m_roots = model::workspace_roots();
+  m_toolbar = std::make_unique<views::FileToolbar>();
+  m_toolbar->path_bar().set_completion_source([this](std::string_view typed) {
+    std::vector<vemo_ui::Completion> out;
+    for (auto& c : model::complete_path(typed, m_location, m_env.home))
+      out.push_back({c.name, c.replacement, vemo_ui::icons::icon_for_path(c.path, c.is_dir)});
+    return out;
+  });
   m_retry = std::make_unique<vemo_ui::Button>(i18n::tr("files-try-again"));
   m_retry->with_id("files.retry").with_style(vemo_ui::ButtonStyle::Filled);
   m_spinner = std::make_unique<vemo_ui::Spinner>();
   m_spinner->with_size(28);
-  auto list = std::make_unique<EntryList>(ListModel{&m_entries, &m_selection, &m_item_size_level});
-  m_list = list.get();
+  auto view = std::make_unique<views::FileView>(m_view_cells);
+  m_view = view.get();
   m_scroll = std::make_unique<vemo_ui::Scrollable>();
-  m_scroll->with_child(std::move(list)).with_persisted_offset(m_scroll_offset);
+  m_scroll->with_child(std::move(view)).with_persisted_offset(m_scroll_offset);
 
   // The first listing: a failure leaves the list empty without an error state.
   m_location = model::default_workspace_location();
@@ -145,6 +146,16 @@ bool FileExplorerWidget::apply(const msg::Refresh&) {
 }
 
 bool FileExplorerWidget::apply(const msg::PressRow& m) {
+  if (m.row >= m_entries.size()) return false;
+  if (m.toggle || m.range) {
+    m_selection.apply_click(m.row, {m.toggle, m.range});
+    m_last_click.reset();
+    return true;
+  }
+  // A drag begun from this press carries the selection as it was before it.
+  m_drag_selection.clear();
+  for (std::size_t i : m_selection.selected())
+    if (i < m_entries.size()) m_drag_selection.push_back(m_entries[i].path.fs());
   if (m_last_click && m_last_click->row == m.row && m_now - m_last_click->at < vemo_ui::gesture::multi_click_interval() &&
       m.row < m_entries.size()) {
     m_last_click.reset();
@@ -160,6 +171,33 @@ bool FileExplorerWidget::apply(const msg::PressOutside&) {
   m_last_click.reset();
   if (m_selection.empty() && !m_selection.cursor()) return false;
   m_selection.clear();
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::ContextOnRow& m) {
+  if (m.row >= m_entries.size()) return false;
+  m_last_click.reset();
+  if (m_selection.is_selected(m.row)) return false;
+  m_selection.select_only(m.row);
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::PressItem& m) {
+  m_drag_candidate = views::DragCandidate{m.path, m.is_folder, m.position};
+  return false;
+}
+
+bool FileExplorerWidget::apply(const msg::StartDrag&) {
+  // The drag itself (its chip and drop targets) is not built yet; the press no longer counts
+  // as the start of one.
+  m_drag_candidate.reset();
+  return false;
+}
+
+bool FileExplorerWidget::apply(const msg::MoveCursorTo& m) {
+  if (m.index >= m_entries.size()) return false;
+  m_selection.move_to(m.index, m.extend ? vemo_ui::SelectionModel::Extend::Yes : vemo_ui::SelectionModel::Extend::No);
+  reveal(m.index);
   return true;
 }
 
@@ -188,7 +226,7 @@ bool FileExplorerWidget::apply(const msg::MoveCursor& m) {
     case CursorMove::Last: target = n - 1; break;
   }
   m_selection.move_to(target, m.extend ? vemo_ui::SelectionModel::Extend::Yes : vemo_ui::SelectionModel::Extend::No);
-  if (m_list) m_scroll->reveal(m_list->row_rect(target));
+  reveal(target);
   return true;
 }
 
@@ -247,6 +285,12 @@ bool FileExplorerWidget::apply(const msg::OpenTerminal&) {
   return false;
 }
 
+bool FileExplorerWidget::apply(const msg::EditLocation&) {
+  if (m_toolbar->path_bar().editing()) return false;
+  m_toolbar->path_bar().begin_edit();
+  return true;
+}
+
 // ---- listing helpers ------------------------------------------------------------------------
 
 void FileExplorerWidget::arrange(std::vector<model::FileEntry>& entries) const {
@@ -263,6 +307,14 @@ void FileExplorerWidget::resort() {
   m_last_click.reset();
 }
 
+bool FileExplorerWidget::is_trash() const {
+  return m_env.trash_location() && model::same_components(m_location, *m_env.trash_location());
+}
+
+void FileExplorerWidget::reveal(std::size_t index) {
+  if (m_view && !m_view->bounds().empty()) m_scroll->reveal(m_view->geometry().item_rect(index));
+}
+
 std::string FileExplorerWidget::pill_text() const {
   return app::pill_text(m_status_text, m_entries.size(), m_selection.count());
 }
@@ -276,7 +328,7 @@ std::vector<actions::Resource> FileExplorerWidget::resources() const {
   facts.location_exists = fs::exists(m_location, error);
   facts.location_is_dir = fs::is_directory(m_location, error);
   facts.can_hold_new_entries = facts.location_is_dir && ::access(m_location.c_str(), W_OK | X_OK) == 0;
-  facts.is_trash = m_env.trash_location() && model::same_components(m_location, *m_env.trash_location());
+  facts.is_trash = is_trash();
   std::vector<actions::Resource> out;
   out.push_back(command::folder_resource(facts));
   auto entries = command::entry_resources(m_entries, facts.is_trash);
@@ -375,8 +427,8 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::invoke_con
   if (control_id == "files.up") return handled(msg::Up{});
   if (control_id == "files.retry") return handled(msg::Refresh{});
   if (control_id == "files.view-mode" && argument) {
-    if (*argument == "list") return handled(msg::SetViewMode{ViewMode::List});
-    if (*argument == "grid") return handled(msg::SetViewMode{ViewMode::Grid});
+    if (*argument == "list" || *argument == "0") return handled(msg::SetViewMode{ViewMode::List});
+    if (*argument == "grid" || *argument == "1") return handled(msg::SetViewMode{ViewMode::Grid});
   }
   return InvokeOutcome::NotHandled;
 }

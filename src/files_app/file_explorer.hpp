@@ -17,6 +17,8 @@
 #include "platform/ui/selection_model.hpp"
 #include "platform/ui/status_bubble.hpp"
 #include "platform/ui/widget.hpp"
+#include "views/file_view/file_view.hpp"
+#include "views/toolbar/file_toolbar.hpp"
 
 namespace vemo_ui::widget::button { class Button; }
 namespace vemo_ui::widget::scrollable { class Scrollable; }
@@ -24,7 +26,9 @@ namespace vemo_ui::widget::spinner { class Spinner; }
 
 namespace vemo::app {
 
-class EntryList;
+// The reason of a load error as the error panel shows it: the part after the first ": ",
+// cut to 25 characters and "…" when it has 27 or more.
+std::string load_error_reason(std::string_view error);
 
 // Where the window keeps things, fixed at start.
 struct AppEnvironment {
@@ -76,6 +80,14 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool sort_descending() const { return m_sort_descending; }
   bool show_hidden() const { return m_show_hidden; }
   int item_size_level() const { return m_item_size_level; }
+  // The item size factor of the file view for the current level.
+  double zoom() const { return 1.0 + 0.15 * m_item_size_level; }
+  bool is_trash() const;
+  // The selection as it was when the last plain press began (what a drag from it carries).
+  const std::vector<std::filesystem::path>& drag_selection() const { return m_drag_selection; }
+  const std::optional<views::DragCandidate>& drag_candidate() const { return m_drag_candidate; }
+  const views::FileView* file_view() const { return m_view; }
+  views::FileToolbar& toolbar() { return *m_toolbar; }
   const std::vector<std::filesystem::path>& back_stack() const { return m_back_stack; }
   const std::vector<std::filesystem::path>& forward_stack() const { return m_forward_stack; }
   std::uint64_t load_generation() const { return m_load_generation; }
@@ -111,6 +123,10 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::Refresh&);
   bool apply(const msg::PressRow& m);
   bool apply(const msg::PressOutside&);
+  bool apply(const msg::ContextOnRow& m);
+  bool apply(const msg::PressItem& m);
+  bool apply(const msg::StartDrag& m);
+  bool apply(const msg::MoveCursorTo& m);
   bool apply(const msg::SelectAll&);
   bool apply(const msg::ClearSelection&);
   bool apply(const msg::MoveCursor& m);
@@ -122,10 +138,14 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::ToggleHidden&);
   bool apply(const msg::SetItemSizeLevel& m);
   bool apply(const msg::OpenTerminal&);
+  bool apply(const msg::EditLocation&);
+  views::ToolbarState toolbar_state() const;
 
   // The listing as the settings want it: hidden entries dropped unless shown, then sorted.
   void arrange(std::vector<model::FileEntry>& entries) const;
   void resort();
+  // Scrolls the content so that the entry is on screen.
+  void reveal(std::size_t index);
   void periodic_refresh();
   std::optional<Message> message_for_key(const vemo_ui::KeyEvent& key) const;
   void apply_reports();
@@ -133,6 +153,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   tl::expected<actions::InvokeOutcome, std::string> folder_command(std::string_view payload, actions::ActionKind kind);
 
   AppEnvironment m_env;
+  std::vector<std::filesystem::path> m_roots;  // the workspace roots, fixed at start
   vemo_ui::Instant m_now;
 
   // Location and listing
@@ -152,6 +173,8 @@ class FileExplorerWidget final : public vemo_ui::Widget {
     vemo_ui::Instant at;
   };
   std::optional<Click> m_last_click;
+  std::vector<std::filesystem::path> m_drag_selection;
+  std::optional<views::DragCandidate> m_drag_candidate;
 
   // View settings
   ViewMode m_view_mode = ViewMode::List;
@@ -172,15 +195,12 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool m_view_dirty = false;
 
   // Children and their last geometry
-  std::unique_ptr<vemo_ui::widget::button::Button> m_back;
-  std::unique_ptr<vemo_ui::widget::button::Button> m_forward;
-  std::unique_ptr<vemo_ui::widget::button::Button> m_up;
+  std::unique_ptr<views::FileToolbar> m_toolbar;
   std::unique_ptr<vemo_ui::widget::button::Button> m_retry;
   std::unique_ptr<vemo_ui::widget::spinner::Spinner> m_spinner;
   std::unique_ptr<vemo_ui::widget::scrollable::Scrollable> m_scroll;
-  EntryList* m_list = nullptr;  // owned by m_scroll
-  vemo_ui::Rect m_header_rect;
-  vemo_ui::Rect m_location_rect;
+  views::FileViewCells m_view_cells;
+  views::FileView* m_view = nullptr;  // owned by m_scroll
   vemo_ui::Rect m_content_rect;
   vemo_ui::Rect m_pill_hover;  // where the pointer keeps the pill from fading (last drawn)
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "command/keyboard_map.hpp"
-#include "files_app/entry_list.hpp"
 #include "files_app/file_explorer.hpp"
 #include "i18n/catalog.hpp"
 #include "i18n/shorten.hpp"
@@ -21,38 +20,60 @@ using vemo_ui::Point;
 using vemo_ui::Rect;
 
 namespace {
-constexpr double header_height = 48;
 constexpr double pill_margin = 14;
 }  // namespace
+
+std::string load_error_reason(std::string_view error) {
+  const auto colon = error.find(": ");
+  const std::string_view reason = colon == std::string_view::npos ? error : error.substr(colon + 2);
+  return i18n::shorten_text(reason, 26);
+}
+
+views::ToolbarState FileExplorerWidget::toolbar_state() const {
+  views::ToolbarState state;
+  state.path = m_location;
+  state.home = m_env.home;
+  state.roots = m_roots;
+  state.can_back = !m_back_stack.empty();
+  state.can_forward = !m_forward_stack.empty();
+  state.has_parent = m_location.has_relative_path();
+  state.grid = m_view_mode == ViewMode::Grid;
+  return state;
+}
 
 void FileExplorerWidget::sync(vemo_ui::FrameContext& ctx) {
   m_now = ctx.now;
   m_reduced_motion = ctx.theme.reduced_motion;
   periodic_refresh();
-  m_back->set_enabled(!m_back_stack.empty());
-  m_forward->set_enabled(!m_forward_stack.empty());
+  m_toolbar->set_state(toolbar_state());
 }
 
 LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
-  LayoutNode header = LayoutNode::row()
-                          .with_height(Length::fixed(header_height))
-                          .with_padding(vemo_ui::Insets::symmetric(8, 6))
-                          .with_gap(4)
-                          .with_align(vemo_ui::Align::Center);
-  header.children.push_back(m_back->build_layout(ctx));
-  header.children.push_back(m_forward->build_layout(ctx));
-  header.children.push_back(m_up->build_layout(ctx));
-  header.children.push_back(LayoutNode::leaf(nullptr, Length::flex(), Length::flex()));  // the location
-
+  m_toolbar->set_state(toolbar_state());
+  LayoutNode header = m_toolbar->build_layout(ctx);
   LayoutNode content = LayoutNode::column().with_height(Length::flex());
   if (m_loading) {
-    content.children.push_back(m_spinner->build_layout(ctx));
-  } else if (m_load_error) {
-    // Under the title and detail that `draw` paints in the top 200 units.
+    // The spinner's centre 62 above the area's centre: a 124 spacer under it, all centred.
     content.align = vemo_ui::Align::Center;
-    content.padding.top = 150;
+    content.justify = vemo_ui::Justify::Center;
+    content.children.push_back(m_spinner->build_layout(ctx));
+    content.children.push_back(LayoutNode::leaf(nullptr, Length::fixed(1), Length::fixed(124)));
+  } else if (m_load_error) {
+    // The button's centre 86 below the area's centre: a 172 spacer above it, all centred.
+    content.align = vemo_ui::Align::Center;
+    content.justify = vemo_ui::Justify::Center;
+    content.children.push_back(LayoutNode::leaf(nullptr, Length::fixed(1), Length::fixed(172)));
     content.children.push_back(m_retry->build_layout(ctx));
   } else {
+    views::FileViewState state;
+    state.entries = &m_entries;
+    state.selection = m_selection;
+    state.zoom = zoom();
+    state.layout = m_view_mode == ViewMode::Grid ? views::FileLayout::Grid : views::FileLayout::List;
+    state.sort_key = m_sort_key;
+    state.descending = m_sort_descending;
+    state.focused = true;
+    m_view->configure(std::move(state));
     content.children.push_back(m_scroll->build_layout(ctx));
   }
   return LayoutNode::column(this).push(std::move(header)).push(std::move(content));
@@ -60,14 +81,12 @@ LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
 
 void FileExplorerWidget::apply_layout(const LayoutNode& node) {
   Widget::apply_layout(node);
-  m_header_rect = node.children.at(0).frame;
-  m_location_rect = node.children.at(0).children.at(3).frame;
   m_content_rect = node.children.at(1).frame;
-  if (m_list) m_list->set_visible_band(m_content_rect);
+  if (m_view) m_view->set_visible_rect(m_content_rect);
 }
 
 std::vector<vemo_ui::Widget*> FileExplorerWidget::children_mut() {
-  std::vector<vemo_ui::Widget*> kids = {m_back.get(), m_forward.get(), m_up.get()};
+  std::vector<vemo_ui::Widget*> kids = {m_toolbar.get()};
   if (m_loading) kids.push_back(m_spinner.get());
   else if (m_load_error) kids.push_back(m_retry.get());
   else kids.push_back(m_scroll.get());
@@ -77,29 +96,23 @@ std::vector<vemo_ui::Widget*> FileExplorerWidget::children_mut() {
 void FileExplorerWidget::draw(vemo_ui::Painter& painter) {
   const auto& theme = painter.theme();
   painter.fill_rect(m_bounds, theme.colors.window_background);
-  painter.fill_rect(m_header_rect, theme.colors.surface);
-  painter.hairline_h(m_header_rect.x, m_header_rect.right(), m_header_rect.bottom() - 1,
-                     vemo_ui::Colors::hairline_on(theme.colors.surface));
-  const vemo_ui::TextStyle location_style{theme.body_size(), vemo_ui::FontWeight::Medium};
   const std::string location = text::lossy_utf8(m_location.native());
-  const auto metrics = painter.measure_text(location, location_style);
-  painter.draw_text_clipped(location, {m_location_rect.x + 8, m_location_rect.center().y - metrics.height / 2},
-                            location_style, theme.colors.text, m_location_rect.width - 16);
-
   if (m_loading) {
     vemo_ui::EmptyState::paint(painter, m_content_rect, i18n::tr("files-loading-title"),
                                i18n::tr_args("files-loading-detail", {{"path", i18n::shorten_path(location, 36)}}));
   } else if (m_load_error) {
-    // The part after "…: " is the system's reason; the whole text when there is no such part.
-    const std::string& error = *m_load_error;
-    const auto colon = error.find(": ");
-    const std::string reason = colon == std::string::npos ? error : error.substr(colon + 2);
-    vemo_ui::EmptyState::paint(painter, Rect{m_content_rect.x, m_content_rect.y, m_content_rect.width, 200},
-                               i18n::tr("files-load-error-title"),
-                               i18n::tr_args("files-load-error-detail", {{"error", i18n::shorten_text(reason, 26)},
+    vemo_ui::EmptyState::paint(painter, m_content_rect, i18n::tr("files-load-error-title"),
+                               i18n::tr_args("files-load-error-detail", {{"error", load_error_reason(*m_load_error)},
                                                                          {"path", i18n::shorten_path(location, 22)}}));
   }
   for (Widget* child : children_mut()) painter.draw_child(*child);
+  if (!m_loading && !m_load_error && m_entries.empty()) {
+    const std::string empty = i18n::tr(is_trash() ? "files-empty-trash" : "files-empty-folder");
+    const vemo_ui::TextStyle style{theme.body_size()};
+    const auto m = painter.measure_text(empty, style);
+    painter.draw_text(empty, {m_content_rect.center().x - m.width / 2, m_content_rect.center().y - m.height / 2}, style,
+                      theme.colors.secondary_text);
+  }
 }
 
 void FileExplorerWidget::draw_overlay(vemo_ui::Painter& painter) {
@@ -152,7 +165,7 @@ std::optional<Message> FileExplorerWidget::message_for_key(const vemo_ui::KeyEve
       if (m_selection.empty()) return std::nullopt;
       return msg::ClearSelection{};
     // Their features come with the location bar, file operations, menus and sheets.
-    case KeyAction::EditLocation:
+    case KeyAction::EditLocation: return msg::EditLocation{};
     case KeyAction::ShowShortcuts:
     case KeyAction::Copy:
     case KeyAction::Cut:
@@ -176,7 +189,27 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
   if (over_pill() != was_over_pill) request_redraw();  // the pill stops or starts fading
   // The window's keys come before the scroll area's own (Home and End move the cursor
   // rather than the view); what the map leaves alone goes on to the children.
-  if (const auto* key = std::get_if<vemo_ui::KeyEvent>(&event); key && key->state == vemo_ui::KeyState::Pressed) {
+  // While a path is typed, its field takes the keys before the window's shortcuts.
+  if (m_toolbar->path_bar().editing() && !std::holds_alternative<vemo_ui::WheelEvent>(event)) {
+    const auto result = m_toolbar->handle_event(event, ctx);
+    apply_reports();
+    if (result == vemo_ui::EventResult::Handled || !std::holds_alternative<vemo_ui::PointerEvent>(event)) {
+      request_redraw();
+      return vemo_ui::EventResult::Handled;
+    }
+  }
+  // Ctrl with the wheel steps the item size instead of scrolling.
+  if (const auto* wheel = std::get_if<vemo_ui::WheelEvent>(&event); wheel && wheel->mods.primary()) {
+    if (wheel->dy != 0) update(msg::SetItemSizeLevel{m_item_size_level + (wheel->dy < 0 ? 1 : -1)});
+    return vemo_ui::EventResult::Handled;
+  }
+  // In the grid the arrow keys move by tiles and rows, which only the view knows.
+  const auto grid_arrow = [this](const vemo_ui::KeyEvent& key) {
+    return m_view_mode == ViewMode::Grid && !key.mods.primary() && !key.mods.alt &&
+           (key.key == "ArrowUp" || key.key == "ArrowDown" || key.key == "ArrowLeft" || key.key == "ArrowRight");
+  };
+  if (const auto* key = std::get_if<vemo_ui::KeyEvent>(&event);
+      key && key->state == vemo_ui::KeyState::Pressed && !grid_arrow(*key)) {
     if (const auto message = message_for_key(*key)) {
       update(*message);
       return vemo_ui::EventResult::Handled;
@@ -196,8 +229,29 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
 }
 
 void FileExplorerWidget::apply_reports() {
-  if (m_list == nullptr) return;
-  for (const Message& message : m_list->take_reports()) update(message);
+  for (const auto& report : m_toolbar->path_bar().take_reports()) {
+    if (const auto* nav = std::get_if<views::path_bar_report::Navigate>(&report)) update(msg::Navigate{nav->path});
+    else if (const auto* open = std::get_if<views::path_bar_report::Open>(&report)) update(msg::Open{open->path});
+  }
+  if (m_toolbar->path_bar().editing()) m_view_dirty = true;
+  namespace ev = views::file_view_event;
+  const auto events = std::exchange(*m_view_cells.events, {});
+  for (const views::FileViewEvent& event : events) {
+    std::visit(
+        [this](const auto& e) {
+          using E = std::decay_t<decltype(e)>;
+          if constexpr (std::is_same_v<E, ev::Clicked>) update(msg::PressRow{e.index, e.toggle, e.range});
+          else if constexpr (std::is_same_v<E, ev::ItemPressed>) update(msg::PressItem{e.path, e.position, e.is_folder});
+          else if constexpr (std::is_same_v<E, ev::DragStarted>)
+            update(msg::StartDrag{e.candidate.path, e.candidate.is_folder, e.position});
+          else if constexpr (std::is_same_v<E, ev::ContextRequested>) {
+            if (e.index) update(msg::ContextOnRow{*e.index});
+            else update(msg::PressOutside{});
+          } else if constexpr (std::is_same_v<E, ev::CursorMoved>) update(msg::MoveCursorTo{e.index, e.extend});
+          else if constexpr (std::is_same_v<E, ev::SortColumnClicked>) update(msg::SetSortKey{e.key});
+        },
+        event);
+  }
 }
 
 void FileExplorerWidget::drain_control_invocations() {
@@ -230,10 +284,7 @@ std::optional<vemo_ui::Instant> FileExplorerWidget::next_wake_up() const {
 std::optional<vemo_ui::AccessNode> FileExplorerWidget::accessibility() const {
   vemo_ui::AccessNode window("files", vemo_ui::AccessRole::Window, i18n::tr("files-app-title"));
   window.bounds = m_bounds;
-  vemo_ui::AccessNode toolbar("files_toolbar", vemo_ui::AccessRole::Toolbar);
-  for (const auto* button : {m_back.get(), m_forward.get(), m_up.get()})
-    if (auto node = button->accessibility()) toolbar.children.push_back(std::move(*node));
-  window.children.push_back(std::move(toolbar));
+  if (auto toolbar = m_toolbar->accessibility()) window.children.push_back(std::move(*toolbar));
   window.children.emplace_back("files_location", vemo_ui::AccessRole::Text, text::lossy_utf8(m_location.native()));
   if (m_loading) {
     window.children.emplace_back("files_loading", vemo_ui::AccessRole::ProgressIndicator, i18n::tr("files-loading-title"));
@@ -243,8 +294,8 @@ std::optional<vemo_ui::AccessNode> FileExplorerWidget::accessibility() const {
     error.actions.push_back("default");
     if (auto retry = m_retry->accessibility()) error.children.push_back(std::move(*retry));
     window.children.push_back(std::move(error));
-  } else if (m_list) {
-    if (auto list = m_list->accessibility()) window.children.push_back(std::move(*list));
+  } else if (m_view) {
+    if (auto list = m_view->accessibility()) window.children.push_back(std::move(*list));
   }
   vemo_ui::AccessNode status("files_status", vemo_ui::AccessRole::Status, pill_text());
   window.children.push_back(std::move(status));

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "model/sorting.hpp"
+#include "platform/ui/geometry.hpp"
 
 namespace vemo::app {
 
@@ -22,9 +23,18 @@ struct Up {};
 struct Back {};
 struct Forward {};
 struct Refresh {};
-// Pointer on the file list
-struct PressRow { std::size_t row; };
+// Pointer on the file view
+// A primary press on a row (or tile); `toggle` (Ctrl or Super) and `range` (Shift) as held.
+struct PressRow { std::size_t row; bool toggle = false; bool range = false; };
 struct PressOutside {};  // a secondary press outside the rows
+// A secondary press on a row: the context menu opens for it.
+struct ContextOnRow { std::size_t row; };
+// A plain primary press on an entry: a drag may start from it.
+struct PressItem { std::filesystem::path path; vemo_ui::Point position; bool is_folder = false; };
+// The pointer left the press position with the button held.
+struct StartDrag { std::filesystem::path path; bool is_folder = false; vemo_ui::Point position; };
+// The grid's arrow keys: the cursor to this index, extending the selection with Shift.
+struct MoveCursorTo { std::size_t index; bool extend = false; };
 // Selection and view
 struct SelectAll {};
 struct ClearSelection {};
@@ -38,12 +48,15 @@ struct ToggleHidden {};
 struct SetItemSizeLevel { int level; };
 // Folder
 struct OpenTerminal {};
+// The path bar turns into a text field holding the current path.
+struct EditLocation {};
 }  // namespace msg
 
 using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::Forward, msg::Refresh,
-                             msg::PressRow, msg::PressOutside, msg::SelectAll, msg::ClearSelection,
+                             msg::PressRow, msg::PressOutside, msg::ContextOnRow, msg::PressItem,
+                             msg::StartDrag, msg::MoveCursorTo, msg::SelectAll, msg::ClearSelection,
                              msg::MoveCursor, msg::OpenCursor, msg::SetSortKey, msg::SetSortDirection,
                              msg::ToggleSortDirection, msg::SetViewMode, msg::ToggleHidden,
-                             msg::SetItemSizeLevel, msg::OpenTerminal>;
+                             msg::SetItemSizeLevel, msg::OpenTerminal, msg::EditLocation>;
 
 }  // namespace vemo::app

@@ -156,6 +156,81 @@ TEST(FilesHeadless, UnreadableFolderShowsTheErrorAndTryAgain) {
   EXPECT_GT(std::filesystem::file_size(shot), 1000u);
 }
 
+// The file view in a 900 × 600 window: the toolbar is 48 high, the list header 30, rows 34.
+TEST(FilesHeadless, PointerAndKeysOnTheListAndTheGrid) {
+  TestDir dir({folder("V"), folder("V/inner"), file("V/a.txt"), file("V/b.txt"), file("V/c.txt")});
+  FilesProcess files(dir, dir / "V");
+  ASSERT_TRUE(files.started());
+  const auto row_y = [](int i) { return 48 + 30 + 34 * i + 17; };
+  const auto click = [&](double x, double y, json mods = json::array()) {
+    files.request({{"op", "pointer"}, {"event", "press"}, {"x", x}, {"y", y}, {"button", "primary"}, {"mods", mods}});
+    files.request({{"op", "pointer"}, {"event", "release"}, {"x", x}, {"y", y}, {"button", "primary"}});
+  };
+  click(100, row_y(1));
+  click(100, row_y(3), json::array({"shift"}));
+  EXPECT_EQ(files.state()["selection"], json::array({1, 2, 3}));
+  click(100, row_y(2), json::array({"primary"}));
+  files.request({{"op", "key"}, {"key", "ArrowUp"}, {"mods", json::array({"shift"})}});
+  json state = files.state();
+  EXPECT_EQ(state["selection"], json::array({2, 1}));  // Ctrl-click moved the anchor to 2
+  // Clicking the Size header sorts by size; a secondary press on empty space clears the selection.
+  click(900 - 10 - 158 - 10 - 50, 48 + 10);
+  EXPECT_EQ(files.state()["sort"]["key"], "size");
+  files.request({{"op", "pointer"}, {"event", "press"}, {"x", 100}, {"y", 500}, {"button", "secondary"}});
+  EXPECT_EQ(files.state()["selection"], json::array());
+  // The grid: arrows move by tiles and rows, Control with the wheel zooms.
+  files.request({{"op", "control"}, {"id", "files.view-mode"}, {"argument", "grid"}});
+  files.request({{"op", "key"}, {"key", "ArrowRight"}});
+  files.request({{"op", "key"}, {"key", "ArrowRight"}});
+  EXPECT_EQ(files.state()["cursor"], 2);
+  files.request({{"op", "wheel"}, {"x", 300}, {"y", 300}, {"dy", -1}, {"mods", json::array({"primary"})}});
+  EXPECT_EQ(files.state()["item_size_level"], 1);
+  // A double click on the folder's tile enters it.
+  const double z = 1.15;
+  click(10 * z + 20, 48 + 10 * z + 20);
+  click(10 * z + 20, 48 + 10 * z + 20);
+  EXPECT_EQ(files.state()["location"], (dir / "V/inner").native());
+}
+
+// An accessible node by id, searched depth first.
+std::optional<json> find_node(const json& node, const std::string& id) {
+  if (node.value("id", "") == id) return node;
+  for (const auto& child : node.value("children", json::array()))
+    if (auto found = find_node(child, id)) return found;
+  return std::nullopt;
+}
+
+TEST(FilesHeadless, BreadcrumbAndTypedPathWithCompletion) {
+  TestDir dir({folder("P"), folder("P/Q"), folder("P/Q/R"), folder("P/inner"), folder("P/other")});
+  FilesProcess files(dir, dir / "P/Q/R");
+  ASSERT_TRUE(files.started());
+  // The crumb of P, two before the current one.
+  const json tree = files.request({{"op", "a11y"}})["tree"];
+  const auto bar = find_node(tree, "path_bar");
+  ASSERT_TRUE(bar);
+  const auto crumbs = (*bar)["children"];
+  ASSERT_GE(crumbs.size(), 3u);
+  const json bounds = crumbs[crumbs.size() - 3]["bounds"];  // [x, y, width, height]
+  const double x = bounds[0].get<double>() + bounds[2].get<double>() / 2;
+  const double y = bounds[1].get<double>() + bounds[3].get<double>() / 2;
+  files.request({{"op", "pointer"}, {"event", "move"}, {"x", x}, {"y", y}});
+  files.request({{"op", "pointer"}, {"event", "press"}, {"x", x}, {"y", y}, {"button", "primary"}});
+  files.request({{"op", "pointer"}, {"event", "release"}, {"x", x}, {"y", y}, {"button", "primary"}});
+  EXPECT_EQ(files.state()["location"], (dir / "P").native());
+  // Ctrl+L, a typed prefix, Tab takes the only completion, Enter opens it.
+  files.request({{"op", "key"}, {"key", "l"}, {"mods", json::array({"primary"})}});
+  files.request({{"op", "text"}, {"text", (dir / "P/inn").native()}});
+  files.request({{"op", "key"}, {"key", "Tab"}});
+  files.request({{"op", "key"}, {"key", "Enter"}});
+  EXPECT_EQ(files.state()["location"], (dir / "P/inner").native());
+  // Escape while editing leaves the location as it is.
+  files.request({{"op", "key"}, {"key", "l"}, {"mods", json::array({"primary"})}});
+  files.request({{"op", "text"}, {"text", "/"}});
+  files.request({{"op", "key"}, {"key", "Escape"}});
+  files.request({{"op", "key"}, {"key", "Escape"}});
+  EXPECT_EQ(files.state()["location"], (dir / "P/inner").native());
+}
+
 TEST(FilesHeadless, BadRequestsAreAnsweredAndTheConnectionStays) {
   TestDir dir({folder("E")});
   FilesProcess files(dir, dir / "E");

@@ -35,6 +35,10 @@ class Window {
     vemo_ui::EventContext ctx{m_now, m_theme, vemo_ui::TextRenderer::shared(), m_clipboard, {1000, 700}};
     return m_app.handle_event(vemo_ui::KeyEvent{std::move(key), mods}, ctx);
   }
+  vemo_ui::EventResult send(const vemo_ui::Event& event) {
+    vemo_ui::EventContext ctx{m_now, m_theme, vemo_ui::TextRenderer::shared(), m_clipboard, {1000, 700}};
+    return m_app.handle_event(event, ctx);
+  }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
     for (const auto& e : m_app.entries()) out.push_back(e.name);
@@ -218,6 +222,50 @@ TEST_F(FileExplorerTest, ResourcesAndTheirInvocation) {
   EXPECT_EQ(*app.invoke(b, "open", actions::ActionKind::View, {}), actions::InvokeOutcome::Handled);
   EXPECT_EQ(app.location(), dir / "A/B");
   EXPECT_FALSE(app.invoke("files.folder:nope", "refresh", actions::ActionKind::Effect, {}));
+}
+
+TEST_F(FileExplorerTest, ModifiedPressesSecondaryPressesAndTheSelectionADragCarries) {
+  app.navigate(dir / "A");
+  app.update(msg::ToggleHidden{});  // B, .hidden, x.txt
+  app.update(msg::PressRow{0});
+  app.update(msg::PressRow{2, false, true});  // Shift: the range from the anchor
+  EXPECT_EQ(app.selection().selected(), (std::vector<std::size_t>{0, 1, 2}));
+  app.update(msg::PressRow{1, true, false});  // Ctrl: toggles, and never opens
+  app.update(msg::PressRow{1, true, false});
+  EXPECT_EQ(app.selection().selected(), (std::vector<std::size_t>{0, 2, 1}));
+  EXPECT_EQ(app.location(), dir / "A");
+  // A plain press on one of several selected entries leaves it alone selected, but a drag
+  // from that press carries what was selected before.
+  app.update(msg::PressRow{2});
+  EXPECT_EQ(app.selection().selected(), std::vector<std::size_t>{2});
+  EXPECT_EQ(app.drag_selection(), (std::vector<std::filesystem::path>{dir / "A/B", dir / "A/x.txt", dir / "A/.hidden"}));
+  // Secondary presses: a selected entry keeps the selection, another becomes the only one,
+  // empty space clears it; none counts towards a double click.
+  app.update(msg::PressRow{0, false, true});
+  EXPECT_FALSE(app.update(msg::ContextOnRow{1}));
+  EXPECT_EQ(app.selection().count(), 3u);
+  app.update(msg::PressRow{1});
+  EXPECT_TRUE(app.update(msg::ContextOnRow{0}));
+  app.update(msg::PressRow{0});
+  EXPECT_EQ(app.location(), dir / "A");
+  app.update(msg::PressOutside{});
+  EXPECT_TRUE(app.selection().empty());
+}
+
+TEST_F(FileExplorerTest, ControlWithTheWheelStepsTheItemSizeWithinItsRange) {
+  const auto wheel = [&](double dy, bool control) {
+    return window.send(vemo_ui::WheelEvent{{300, 300}, 0, dy, {.control = control}});
+  };
+  EXPECT_EQ(wheel(-1, true), vemo_ui::EventResult::Handled);
+  EXPECT_EQ(app.item_size_level(), 1);
+  EXPECT_DOUBLE_EQ(app.zoom(), 1.15);
+  for (int i = 0; i < 10; ++i) wheel(1, true);
+  EXPECT_EQ(app.item_size_level(), -2);
+  wheel(1, false);  // without Control the wheel scrolls
+  EXPECT_EQ(app.item_size_level(), -2);
+  window.key("=", {.control = true});
+  window.key("0", {.control = true});
+  EXPECT_EQ(app.item_size_level(), 0);
 }
 
 TEST_F(FileExplorerTest, EnteringTheTrashCreatesIt) {

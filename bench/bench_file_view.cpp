@@ -1,0 +1,151 @@
+// One whole frame of the window (sync, layout, draw at 1920 × 1080) over a folder of 100 000
+// entries against the same frame over 100 entries, in the list and in the grid: the view
+// draws only what is on screen, so the folder's size must not show in the frame's cost.
+//
+//   frame/list/100k, frame/list/100     the list at the top of the folder
+//   frame/list/100k/end                 the list scrolled to its end
+//   frame/grid/100k, frame/grid/100     the same in the grid
+//
+// The worst single frame of the large folder is printed against an absolute budget.
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "files_app/file_explorer.hpp"
+#include "platform/ui/offscreen.hpp"
+#include "platform/ui/text_renderer.hpp"
+#include "platform/ui/theme.hpp"
+#include "ratio_reporter.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vemo::app::FileExplorerWidget;
+
+fs::path make_folder(const char* pattern) {
+  std::string path = pattern;
+  if (::mkdtemp(path.data()) == nullptr) {
+    std::perror("mkdtemp");
+    std::exit(2);
+  }
+  return path;
+}
+
+void fill(const fs::path& folder, int count) {
+  char name[64];
+  for (int i = 0; i < count; ++i) {
+    static const char* const kinds[] = {".txt", ".jpg", ".pdf", ".zip", ""};
+    std::snprintf(name, sizeof name, "entry %06d%s", i, kinds[i % 5]);
+    const int fd = ::open((folder / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      std::perror(name);
+      std::exit(2);
+    }
+    ::close(fd);
+  }
+}
+
+struct Folders {
+  fs::path root = make_folder("/tmp/files-bench-view-XXXXXX");
+  fs::path large = root / "large";
+  fs::path small = root / "small";
+  Folders() {
+    fs::create_directories(large);
+    fs::create_directories(small);
+    fill(large, 100'000);
+    fill(small, 100);
+  }
+  ~Folders() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+};
+
+Folders* folders = nullptr;
+
+// This thread's CPU time: other processes on the shared cores do not count against a frame.
+double thread_cpu_ms() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+double worst_large_frame_ms = 0;
+
+enum class Where { Top, End };
+
+void run_frames(benchmark::State& state, const fs::path& folder, vemo::app::ViewMode mode, Where where, bool large) {
+  const vemo_ui::Instant now = vemo_ui::Clock::now();
+  vemo::app::AppEnvironment env;
+  env.home = folders->root;
+  FileExplorerWidget app(env, now);
+  app.navigate(folder);
+  app.update(vemo::app::msg::SetViewMode{mode});
+  auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(1920, 1080);
+  if (!renderer) {
+    state.SkipWithError(renderer.error().c_str());
+    return;
+  }
+  const vemo_ui::Theme theme = vemo_ui::Theme::dark();
+  renderer->render_resilient(app, theme, now);
+  if (where == Where::End) {
+    app.update(vemo::app::msg::MoveCursor{vemo::app::CursorMove::Last});
+    renderer->render_resilient(app, theme, now);
+  }
+  double worst = 0;
+  for (auto _ : state) {
+    const double start = thread_cpu_ms();
+    renderer->render_resilient(app, theme, now);
+    const double ms = thread_cpu_ms() - start;
+    worst = std::max(worst, ms);
+  }
+  if (large) worst_large_frame_ms = std::max(worst_large_frame_ms, worst);
+  state.counters["worst_ms"] = worst;
+  state.counters["entries"] = static_cast<double>(app.entries().size());
+}
+
+void BM_FrameListLarge(benchmark::State& s) { run_frames(s, folders->large, vemo::app::ViewMode::List, Where::Top, true); }
+void BM_FrameListLargeEnd(benchmark::State& s) { run_frames(s, folders->large, vemo::app::ViewMode::List, Where::End, true); }
+void BM_FrameListSmall(benchmark::State& s) { run_frames(s, folders->small, vemo::app::ViewMode::List, Where::Top, false); }
+void BM_FrameGridLarge(benchmark::State& s) { run_frames(s, folders->large, vemo::app::ViewMode::Grid, Where::Top, true); }
+void BM_FrameGridLargeEnd(benchmark::State& s) { run_frames(s, folders->large, vemo::app::ViewMode::Grid, Where::End, true); }
+void BM_FrameGridSmall(benchmark::State& s) { run_frames(s, folders->small, vemo::app::ViewMode::Grid, Where::Top, false); }
+
+BENCHMARK(BM_FrameListLarge)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_FrameListLargeEnd)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_FrameListSmall)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_FrameGridLarge)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_FrameGridLargeEnd)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_FrameGridSmall)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  std::printf("preparing folders of 100 000 and 100 entries...\n");
+  Folders prepared;
+  folders = &prepared;
+  vemo::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  const double list_large = std::max(reporter.median_ns("BM_FrameListLarge"), reporter.median_ns("BM_FrameListLargeEnd"));
+  const double grid_large = std::max(reporter.median_ns("BM_FrameGridLarge"), reporter.median_ns("BM_FrameGridLargeEnd"));
+  const double list_small = reporter.median_ns("BM_FrameListSmall");
+  const double grid_small = reporter.median_ns("BM_FrameGridSmall");
+  std::printf("\nmedian frame: list %.2f ms (100k) / %.2f ms (100), grid %.2f ms (100k) / %.2f ms (100)\n",
+              list_large / 1e6, list_small / 1e6, grid_large / 1e6, grid_small / 1e6);
+  return vemo::bench::print_budgets({
+      {"list frame at 1920x1080: 100k entries / 100 entries", list_large / list_small, 1.2, "x"},
+      {"grid frame at 1920x1080: 100k entries / 100 entries", grid_large / grid_small, 1.2, "x"},
+      {"worst frame of the 100k folder (ms of CPU)", worst_large_frame_ms, 4, ""},
+  });
+}

@@ -1,0 +1,418 @@
+#include "views/file_view/file_view.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "i18n/catalog.hpp"
+#include "i18n/display_format.hpp"
+#include "platform/ui/icons.hpp"
+#include "platform/ui/painter.hpp"
+#include "platform/ui/theme.hpp"
+
+namespace vemo::views {
+
+using vemo_ui::Color;
+using vemo_ui::Point;
+using vemo_ui::Rect;
+using vemo_ui::TextStyle;
+namespace icons = vemo_ui::icons;
+
+namespace {
+
+constexpr std::string_view ellipsis = "\u2026";
+constexpr double drag_threshold = 6;
+
+const std::vector<model::FileEntry> no_entries;
+
+// Byte offsets of the starts of the UTF-8 characters of `text` (continuation bytes skipped).
+std::vector<std::size_t> character_starts(std::string_view text) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+  return starts;
+}
+
+double row_radius(const Rect& r) { return std::min(std::min(r.width, r.height) / 2, 8.0); }
+
+std::optional<icons::SyncBadge> badge_for(const model::FileEntry& entry) {
+  using icons::SyncBadge;
+  if (const auto* a = entry.availability.get()) {
+    if (a->transfer.last_error) return SyncBadge::Error;
+    if (a->transfer.phase == model::TransferPhase::Downloading) return SyncBadge::Downloading;
+    if (a->policy == model::AvailabilityPolicy::Pinned) return SyncBadge::Pinned;
+    if (std::holds_alternative<model::Resident>(a->residency)) return SyncBadge::Local;
+    return SyncBadge::Projected;
+  }
+  if (!entry.sync) return std::nullopt;
+  switch (*entry.sync) {
+    case model::SyncState::Local: return SyncBadge::Local;
+    case model::SyncState::Projected: return SyncBadge::Projected;
+    case model::SyncState::Downloading: return SyncBadge::Downloading;
+  }
+  return std::nullopt;
+}
+
+Color badge_color(icons::SyncBadge badge, const vemo_ui::theme::Palette& colors) {
+  switch (badge) {
+    case icons::SyncBadge::Local: return Color::rgb(0.184, 0.639, 0.420);
+    case icons::SyncBadge::Projected: return colors.secondary_text;
+    case icons::SyncBadge::Downloading:
+    case icons::SyncBadge::Pinned: return colors.accent;
+    case icons::SyncBadge::Error: return colors.danger;
+  }
+  return colors.secondary_text;
+}
+
+// The badge on the lower-right corner of an icon square.
+void draw_badge(vemo_ui::Painter& painter, const model::FileEntry& entry, const Rect& square) {
+  const auto badge = badge_for(entry);
+  if (!badge) return;
+  const double b = std::max(0.62 * square.width, 9.0);
+  const Point corner{square.right(), square.bottom()};
+  painter.fill_circle(corner, 0.62 * b, painter.theme().colors.window_background);
+  icons::draw_icon_in(painter, icons::Icon::badge(*badge), Rect{corner.x - b / 2, corner.y - b / 2, b, b},
+                      badge_color(*badge, painter.theme().colors));
+}
+
+constexpr std::array<Color, icons::kFileCategoryCount> category_colors = {
+    Color::rgb(0.231, 0.655, 0.463), Color::rgb(0.545, 0.361, 0.965), Color::rgb(0.878, 0.333, 0.604),
+    Color::rgb(0.898, 0.282, 0.302), Color::rgb(0.816, 0.541, 0.180), Color::rgb(0.243, 0.482, 0.918),
+    Color::rgb(0.184, 0.639, 0.420), Color::rgb(0.910, 0.439, 0.227), Color::rgb(0.690, 0.482, 0.243),
+    Color::rgb(0.165, 0.627, 0.706), Color::rgb(0.478, 0.510, 0.565), Color::rgb(0.486, 0.424, 0.941),
+    Color::rgb(0.541, 0.576, 0.627),
+};
+
+// The extension as a tile shows it: upper-cased ASCII, at most 4 characters.
+std::string extension_label(const std::string& name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 >= name.size()) return {};
+  std::string out;
+  for (std::size_t i = dot + 1; i < name.size() && out.size() < 4; ++i) {
+    const char c = name[i];
+    if (static_cast<unsigned char>(c) >= 0x80) break;  // never cut a character in half
+    out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  }
+  return out;
+}
+
+// A file without its picture: a tinted square with its type glyph and its extension.
+void draw_fallback_tile(vemo_ui::Painter& painter, const model::FileEntry& entry, const Rect& square, double zoom,
+                        bool selected) {
+  const auto path = entry.path.fs();
+  const auto category = icons::category_for_name(entry.name);
+  const Color base = selected ? Color::rgb(1, 1, 1) : category_colors[static_cast<std::size_t>(category)];
+  const double radius = 8 * zoom;
+  painter.fill_rounded(square, radius, base.faded(0.16));
+  painter.stroke_rounded(square, radius, base.faded(selected ? 0.7 : 0.5), 1);
+  const double h = square.height;
+  const double glyph = icons::kGlyphUnits * std::max(zoom, 1.0) * 1.5;
+  const double box = h / 2;
+  const double side = std::min(glyph, box);
+  const Rect icon_box{square.center().x - side / 2, square.y + 0.14 * h + (box - side) / 2, side, side};
+  icons::draw_icon_in(painter, icons::icon_for_path(path, false), icon_box, base);
+  const std::string label = extension_label(entry.name);
+  if (label.empty()) return;
+  const TextStyle style{std::clamp(0.2 * h, 8.0, 13.0), vemo_ui::FontWeight::Bold};
+  const auto m = painter.measure_text(label, style);
+  painter.draw_text(label, {square.center().x - m.width / 2, square.bottom() - 0.14 * h - m.height}, style, base);
+}
+
+}  // namespace
+
+std::string fit_text(vemo_ui::TextRenderer& text, std::string_view value, const TextStyle& style, double max_width) {
+  if (max_width <= 0) return {};
+  if (text.measure(value, style).width <= max_width) return std::string(value);
+  // The longest prefix that fits with the ellipsis; widths grow with the prefix, so the
+  // search halves the candidates instead of measuring every length.
+  const auto starts = character_starts(value);
+  std::size_t lo = 0, hi = starts.empty() ? 0 : starts.size() - 1;  // k characters, k in [lo, hi]
+  const auto candidate = [&](std::size_t k) {
+    std::string s(value.substr(0, k < starts.size() ? starts[k] : value.size()));
+    s += ellipsis;
+    return s;
+  };
+  if (text.measure(candidate(0), style).width > max_width) return std::string(ellipsis);
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi + 1) / 2;
+    if (text.measure(candidate(mid), style).width <= max_width) lo = mid;
+    else hi = mid - 1;
+  }
+  return candidate(lo);
+}
+
+std::string display_name(const model::FileEntry& entry) {
+  if (entry.history && !entry.history->conflicts.empty()) return entry.name + "  \u26A0";
+  return entry.name;
+}
+
+const std::vector<model::FileEntry>& FileView::entries() const {
+  return m_state.entries ? *m_state.entries : no_entries;
+}
+
+void FileView::configure(FileViewState state) {
+  state.zoom = std::clamp(state.zoom, 0.5, 3.0);
+  if (state.entries != m_state.entries || (state.entries && state.entries->size() != entries().size()))
+    m_hover.reset();
+  m_state = std::move(state);
+  if (m_hover && *m_hover >= entries().size()) m_hover.reset();
+  relayout(m_bounds);
+  request_redraw();
+}
+
+void FileView::relayout(Rect bounds) {
+  m_geometry = FileViewGeometry(m_state.layout, bounds, m_state.zoom, m_text_scale, entries().size());
+}
+
+vemo_ui::LayoutNode FileView::build_layout(vemo_ui::LayoutContext& ctx) {
+  m_text_scale = std::max(ctx.theme.text_scale, 0.5);
+  return vemo_ui::LayoutNode::leaf(this, vemo_ui::Length::flex(), vemo_ui::Length::content());
+}
+
+vemo_ui::Size FileView::measure(vemo_ui::Size available, vemo_ui::LayoutContext& ctx) {
+  m_text_scale = std::max(ctx.theme.text_scale, 0.5);
+  const bool known = available.width > 0 && std::isfinite(available.width);
+  const double width = FileViewGeometry::measure_width(known ? std::optional(available.width) : std::nullopt,
+                                                       !known, available.width, m_state.zoom, m_text_scale);
+  const FileViewGeometry g(m_state.layout, Rect{0, 0, width, 0}, m_state.zoom, m_text_scale, entries().size());
+  return {width, g.content_height()};
+}
+
+void FileView::apply_layout(const vemo_ui::LayoutNode& node) {
+  Widget::apply_layout(node);
+  relayout(m_bounds);
+}
+
+void FileView::draw(vemo_ui::Painter& painter) {
+  m_cells.drop_targets->clear();
+  m_cells.rename_rect->reset();
+  m_text_scale = std::max(painter.theme().text_scale, 0.5);
+  if (m_geometry.text_scale() != m_text_scale) relayout(m_bounds);
+  const auto range = m_geometry.visible_range(m_visible);
+  const bool list = m_state.layout == FileLayout::List;
+  for (std::size_t i = range.first; i < range.last; ++i) {
+    if (list) draw_row(painter, i);
+    else draw_tile(painter, i);
+    const auto& entry = entries()[i];
+    if (entry.is_dir) m_cells.drop_targets->push_back({entry.path.fs(), m_geometry.item_rect(i)});
+  }
+  draw_focus_ring(painter);
+  if (list) draw_header(painter);
+}
+
+void FileView::draw_row(vemo_ui::Painter& painter, std::size_t index) {
+  const auto& theme = painter.theme();
+  const auto& colors = theme.colors;
+  const auto& entry = entries()[index];
+  const double z = m_state.zoom;
+  const Rect row = m_geometry.item_rect(index);
+  const bool selected = m_state.selection.is_selected(index);
+  const Rect background = row.inset(6, 2);
+  if (selected) painter.fill_rounded(background, row_radius(background), colors.selection);
+  else if (m_hover == index)
+    painter.fill_rounded(background, row_radius(background), vemo_ui::Colors::lift(colors.surface, 0.72));
+
+  const auto name_column = *m_geometry.column(ListColumn::Name);
+  const double icon_side = 18 * z;
+  const Rect icon{name_column.x0 + 4, row.y + (row.height - icon_side) / 2, icon_side, icon_side};
+  const Color icon_color = selected ? colors.selection_foreground : entry.is_dir ? colors.accent : colors.secondary_text;
+  icons::draw_icon_in(painter, icons::icon_for_path(entry.path.fs(), entry.is_dir), icon, icon_color);
+  draw_badge(painter, entry, icon);
+
+  const TextStyle body{theme.body_size() * z};
+  const double name_x = icon.right() + 10;
+  if (m_state.renaming == index) {
+    *m_cells.rename_rect = Rect::from_edges(icon.right() + 6, row.y + 3, name_column.x1 - 4, row.bottom() - 3);
+  } else {
+    const std::string name = fit_text(painter.text(), display_name(entry), body, name_column.x1 - 6 - name_x);
+    const auto m = painter.measure_text(name, body);
+    painter.draw_text(name, {name_x, row.center().y - m.height / 2 - 0.2 * body.size}, body,
+                      selected ? colors.selection_foreground : colors.text);
+  }
+  const Color secondary = selected ? colors.selection_foreground : colors.secondary_text;
+  const auto draw_cell = [&](ListColumn c, const std::string& text) {
+    const auto span = m_geometry.column(c);
+    if (!span) return;
+    const std::string fitted = fit_text(painter.text(), text, body, span->x1 - span->x0);
+    const auto m = painter.measure_text(fitted, body);
+    painter.draw_text(fitted, {span->x0, row.center().y - m.height / 2 - 0.2 * body.size}, body, secondary);
+  };
+  draw_cell(ListColumn::Size, i18n::entry_size_text(entry));
+  if (m_geometry.column(ListColumn::Modified)) draw_cell(ListColumn::Modified, i18n::entry_modified_text(entry));
+}
+
+void FileView::draw_tile(vemo_ui::Painter& painter, std::size_t index) {
+  const auto& theme = painter.theme();
+  const auto& colors = theme.colors;
+  const auto& entry = entries()[index];
+  const double z = m_state.zoom;
+  const Rect tile = m_geometry.item_rect(index);
+  const bool selected = m_state.selection.is_selected(index);
+  if (selected) painter.fill_rounded(tile, 8 * z, colors.selection);
+  else if (m_hover == index) painter.fill_rounded(tile, 8 * z, vemo_ui::Colors::lift(colors.surface, 0.72));
+
+  const TextStyle body{theme.body_size() * z};
+  const double line = painter.measure_text("Ag", body).height;
+  const double wanted = entry.is_dir ? 46 * z : 46 * z * 1.3;
+  const double room = tile.height - 12 * z - line - 14 * z;
+  const double side = room <= 44 ? 44 : std::min(wanted, room);
+  const Rect square{tile.center().x - side / 2, tile.y + 12 * z, side, side};
+  if (entry.is_dir) {
+    icons::draw_icon_in(painter, icons::Icon::folder(), square, selected ? colors.selection_foreground : colors.accent);
+  } else {
+    draw_fallback_tile(painter, entry, square, z, selected);
+  }
+  draw_badge(painter, entry, square);
+
+  const double label_top = square.bottom() + 6 * z;
+  if (m_state.renaming == index) {
+    *m_cells.rename_rect = Rect::from_edges(tile.x + 6, label_top - 4, tile.right() - 6, label_top + line + 6);
+    return;
+  }
+  const std::string label = fit_text(painter.text(), display_name(entry), body, tile.width - 10);
+  const auto m = painter.measure_text(label, body);
+  painter.draw_text(label, {tile.center().x - m.width / 2, label_top}, body,
+                    selected ? colors.selection_foreground : colors.text);
+}
+
+void FileView::draw_header(vemo_ui::Painter& painter) {
+  const auto& theme = painter.theme();
+  const auto& colors = theme.colors;
+  const double z = m_state.zoom;
+  const double top = std::max(m_bounds.y, m_visible ? m_visible->y : m_bounds.y);
+  const Rect band{m_bounds.x, top, m_bounds.width, m_geometry.header_height()};
+  painter.fill_rect(band, colors.window_background);
+  const TextStyle style{theme.caption_size() * z, vemo_ui::FontWeight::Medium};
+  struct Label { ListColumn column; const char* id; model::SortKey key; };
+  for (const Label& l : {Label{ListColumn::Name, "files-column-name", model::SortKey::Name},
+                         Label{ListColumn::Size, "files-column-size", model::SortKey::Size},
+                         Label{ListColumn::Modified, "files-column-modified", model::SortKey::Modified}}) {
+    const auto span = m_geometry.column(l.column);
+    if (!span) continue;
+    const std::string text = i18n::tr(l.id);
+    const auto m = painter.measure_text(text, style);
+    const double y = band.center().y - m.height / 2;
+    painter.draw_text_clipped(text, {span->x0, y}, style, colors.secondary_text, span->x1 - span->x0);
+    if (l.key == m_state.sort_key)
+      painter.draw_text(m_state.descending ? "\u25BE" : "\u25B4", {span->x0 + m.width + 4, y}, style, colors.accent);
+  }
+  painter.hairline_h(m_bounds.x + 10 * z, m_bounds.right() - 10 * z, band.bottom() - 0.5,
+                     vemo_ui::Colors::hairline_on(colors.window_background));
+}
+
+void FileView::draw_focus_ring(vemo_ui::Painter& painter) {
+  const auto cursor = m_state.selection.cursor();
+  if (!m_state.focused || !cursor || *cursor >= entries().size()) return;
+  const Rect item = m_geometry.item_rect(*cursor);
+  if (m_visible && item.bottom() <= m_visible->y) return;
+  if (m_visible && item.y >= m_visible->bottom()) return;
+  const auto& focus = painter.theme().colors.focus;
+  if (m_state.layout == FileLayout::Grid) {
+    painter.stroke_rounded(item, 8 * m_state.zoom, focus, 2);
+  } else {
+    const Rect r = item.inset(6, 2);
+    painter.stroke_rounded(r, row_radius(r), focus, 2);
+  }
+}
+
+vemo_ui::EventResult FileView::handle_event(const vemo_ui::Event& event, vemo_ui::EventContext&) {
+  using vemo_ui::EventResult;
+  using vemo_ui::PointerAction;
+  using vemo_ui::PointerButton;
+  namespace ev = file_view_event;
+  if (std::holds_alternative<vemo_ui::PointerLeaveEvent>(event)) {
+    if (m_hover) request_redraw();
+    m_hover.reset();
+    return EventResult::Ignored;
+  }
+  if (const auto* key = std::get_if<vemo_ui::KeyEvent>(&event)) {
+    if (key->state != vemo_ui::KeyState::Pressed || m_state.layout != FileLayout::Grid || !m_state.focused ||
+        entries().empty())
+      return EventResult::Ignored;
+    const std::size_t n = entries().size();
+    const std::size_t c = std::min(m_state.selection.cursor().value_or(0), n - 1);
+    const std::size_t k = std::max<std::size_t>(m_geometry.columns(), 1);
+    std::size_t target = 0;
+    if (key->key == "ArrowDown") target = std::min(c + k, n - 1);
+    else if (key->key == "ArrowUp") target = c < k ? 0 : c - k;
+    else if (key->key == "ArrowRight") target = std::min(c + 1, n - 1);
+    else if (key->key == "ArrowLeft") target = c == 0 ? 0 : c - 1;
+    else return EventResult::Ignored;
+    emit(ev::CursorMoved{target, key->mods.shift});
+    return EventResult::Handled;
+  }
+  const auto* pointer = std::get_if<vemo_ui::PointerEvent>(&event);
+  if (pointer == nullptr) return EventResult::Ignored;
+  const Point p = pointer->position;
+  const auto hit = m_geometry.hit_test(p, m_visible);
+  switch (pointer->action) {
+    case PointerAction::Move: {
+      m_pointer = p;
+      if (hit != m_hover) {
+        m_hover = hit;
+        request_redraw();
+      }
+      if (m_drag_candidate && std::hypot(p.x - m_drag_candidate->press.x, p.y - m_drag_candidate->press.y) > drag_threshold) {
+        emit(ev::DragStarted{*m_drag_candidate, p});
+        m_drag_candidate.reset();
+      }
+      return EventResult::Ignored;
+    }
+    case PointerAction::Release:
+      if (pointer->button == PointerButton::Primary) m_drag_candidate.reset();
+      return EventResult::Ignored;
+    case PointerAction::Press: break;
+  }
+  m_pointer = p;
+  if (!m_bounds.contains(p)) return EventResult::Ignored;
+  if (pointer->button == PointerButton::Secondary) {
+    if (hit && !m_state.selection.is_selected(*hit)) m_state.selection.select_only(*hit);
+    emit(ev::ContextRequested{hit});
+    request_redraw();
+    return EventResult::Handled;
+  }
+  if (pointer->button != PointerButton::Primary) return EventResult::Ignored;
+  if (m_state.layout == FileLayout::List) {
+    const double band_top = std::max(m_bounds.y, m_visible ? m_visible->y : m_bounds.y);
+    if (p.y >= band_top && p.y < band_top + m_geometry.header_height()) {
+      if (const auto column = m_geometry.column_at(p.x)) {
+        const model::SortKey key = *column == ListColumn::Name ? model::SortKey::Name
+                                   : *column == ListColumn::Size ? model::SortKey::Size
+                                                                 : model::SortKey::Modified;
+        emit(ev::SortColumnClicked{key});
+      }
+      return EventResult::Handled;
+    }
+  }
+  if (!hit) return EventResult::Ignored;
+  const bool toggle = pointer->mods.control || pointer->mods.super;
+  const bool range = pointer->mods.shift;
+  m_state.selection.apply_click(*hit, {toggle, range});
+  emit(ev::Clicked{*hit, toggle, range});
+  if (!toggle && !range) {
+    const auto& entry = entries()[*hit];
+    m_drag_candidate = DragCandidate{entry.path.fs(), entry.is_dir, p};
+    emit(ev::ItemPressed{entry.path.fs(), p, entry.is_dir});
+  }
+  request_redraw();
+  return EventResult::Handled;
+}
+
+std::optional<vemo_ui::AccessNode> FileView::accessibility() const {
+  vemo_ui::AccessNode list("file_view", vemo_ui::AccessRole::List, i18n::tr("files-a11y-list"));
+  list.bounds = m_bounds;
+  for (std::size_t i = 0; i < entries().size(); ++i) {
+    const auto& entry = entries()[i];
+    vemo_ui::AccessNode item("file_row:" + std::to_string(i), vemo_ui::AccessRole::ListItem, entry.name);
+    item.description = entry.is_dir ? i18n::tr("files-a11y-folder")
+                                    : i18n::tr_args("files-a11y-file", {{"size", i18n::entry_size_text(entry)}});
+    item.bounds = m_geometry.item_rect(i);
+    item.set_state(vemo_ui::AccessState::Selected, m_state.selection.is_selected(i));
+    item.set_state(vemo_ui::AccessState::Focused, m_state.selection.cursor() == i);
+    item.actions.push_back("activate");
+    list.children.push_back(std::move(item));
+  }
+  return list;
+}
+
+}  // namespace vemo::views

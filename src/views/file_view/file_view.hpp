@@ -1,0 +1,165 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "model/file_entry.hpp"
+#include "model/sorting.hpp"
+#include "platform/ui/selection_model.hpp"
+#include "platform/ui/text_renderer.hpp"
+#include "platform/ui/widget.hpp"
+#include "views/file_view/file_view_geometry.hpp"
+
+namespace vemo::views {
+
+// The entry on which a plain primary press began: a drag may start from it.
+struct DragCandidate {
+  std::filesystem::path path;
+  bool is_folder = false;
+  vemo_ui::Point press;
+  bool operator==(const DragCandidate&) const = default;
+};
+
+// What the file view reports; the application carries it out on its own state.
+namespace file_view_event {
+// A primary press on an entry, after the view's own copy of the selection took it.
+struct Clicked {
+  std::size_t index = 0;
+  bool toggle = false;
+  bool range = false;
+  bool operator==(const Clicked&) const = default;
+};
+// A primary press on an entry without any modifier.
+struct ItemPressed {
+  std::filesystem::path path;
+  vemo_ui::Point position;
+  bool is_folder = false;
+  bool operator==(const ItemPressed&) const = default;
+};
+// The pointer moved more than 6 from where a plain press began.
+struct DragStarted {
+  DragCandidate candidate;
+  vemo_ui::Point position;
+  bool operator==(const DragStarted&) const = default;
+};
+// A secondary press, on an entry or on empty space.
+struct ContextRequested {
+  std::optional<std::size_t> index;
+  bool operator==(const ContextRequested&) const = default;
+};
+// An arrow key in the grid.
+struct CursorMoved {
+  std::size_t index = 0;
+  bool extend = false;
+  bool operator==(const CursorMoved&) const = default;
+};
+// A primary press on a column header of the list.
+struct SortColumnClicked {
+  model::SortKey key = model::SortKey::Name;
+  bool operator==(const SortColumnClicked&) const = default;
+};
+}  // namespace file_view_event
+
+using FileViewEvent = std::variant<file_view_event::Clicked, file_view_event::ItemPressed,
+                                   file_view_event::DragStarted, file_view_event::ContextRequested,
+                                   file_view_event::CursorMoved, file_view_event::SortColumnClicked>;
+
+// A folder drawn on screen, where dropped items may go.
+struct DropTarget {
+  std::filesystem::path folder;
+  vemo_ui::Rect rect;
+};
+
+// The cells the view shares with the application, which keeps them across rebuilds.
+struct FileViewCells {
+  std::shared_ptr<std::vector<FileViewEvent>> events = std::make_shared<std::vector<FileViewEvent>>();
+  std::shared_ptr<std::vector<DropTarget>> drop_targets = std::make_shared<std::vector<DropTarget>>();
+  std::shared_ptr<std::optional<vemo_ui::Rect>> rename_rect = std::make_shared<std::optional<vemo_ui::Rect>>();
+};
+
+// What the application builds the view from at each layout pass. `entries` stays owned by the
+// application and must outlive the pass.
+struct FileViewState {
+  const std::vector<model::FileEntry>* entries = nullptr;
+  vemo_ui::SelectionModel selection;
+  std::optional<std::size_t> renaming;
+  double zoom = 1;  // clamped to 0.5 … 3
+  FileLayout layout = FileLayout::List;
+  model::SortKey sort_key = model::SortKey::Name;
+  bool descending = false;
+  bool focused = true;
+};
+
+// The entries of the current folder as a list under a column header or as a grid of tiles.
+// Only entries in the visible range are drawn and offered as drop targets; presses change the
+// view's copy of the selection so that the next draw shows them at once, and are reported as
+// `FileViewEvent`s for the application to apply to its own selection.
+//
+// Pointer and key table:
+//   move                       | hover := hit; a drag candidate further than 6 away → DragStarted
+//   primary press, list header | SortColumnClicked(column under the pointer); consumed
+//   primary press on entry i   | apply_click(i, toggle = Ctrl/Super, range = Shift) → Clicked;
+//                              |   no modifier: drag candidate := i → ItemPressed; consumed
+//   primary press elsewhere    | nothing; not consumed
+//   primary release            | drag candidate := none
+//   secondary press            | unselected entry i: select_only(i); ContextRequested(i or none)
+//   arrow key (grid, focused)  | CursorMoved(new cursor, extend = Shift); consumed
+class FileView final : public vemo_ui::Widget {
+ public:
+  explicit FileView(FileViewCells cells) : m_cells(std::move(cells)) {}
+
+  // Takes the application's state for this pass.
+  void configure(FileViewState state);
+  // The part of the bounds the scroll area shows (window coordinates), or none for all.
+  void set_visible_rect(std::optional<vemo_ui::Rect> visible) { m_visible = visible; }
+
+  const FileViewGeometry& geometry() const { return m_geometry; }
+  const vemo_ui::SelectionModel& selection() const { return m_state.selection; }
+  std::optional<std::size_t> hover() const { return m_hover; }
+  const std::optional<DragCandidate>& drag_candidate() const { return m_drag_candidate; }
+
+  vemo_ui::LayoutNode build_layout(vemo_ui::LayoutContext& ctx) override;
+  vemo_ui::Size measure(vemo_ui::Size available, vemo_ui::LayoutContext& ctx) override;
+  void apply_layout(const vemo_ui::LayoutNode& node) override;
+  void draw(vemo_ui::Painter& painter) override;
+  vemo_ui::EventResult handle_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx) override;
+  std::string_view type_name() const override { return "FileView"; }
+  std::string_view key() const override { return "file_view"; }
+  bool is_focusable() const override { return true; }
+  std::optional<vemo_ui::AccessNode> accessibility() const override;
+
+ private:
+  const std::vector<model::FileEntry>& entries() const;
+  void relayout(vemo_ui::Rect bounds);
+  void draw_row(vemo_ui::Painter& painter, std::size_t index);
+  void draw_tile(vemo_ui::Painter& painter, std::size_t index);
+  void draw_header(vemo_ui::Painter& painter);
+  void draw_focus_ring(vemo_ui::Painter& painter);
+  void emit(FileViewEvent event) { m_cells.events->push_back(std::move(event)); }
+
+  FileViewCells m_cells;
+  FileViewState m_state;
+  double m_text_scale = 1;
+  std::optional<vemo_ui::Rect> m_visible;
+  FileViewGeometry m_geometry{FileLayout::List, {}, 1, 1, 0};
+  std::optional<std::size_t> m_hover;
+  std::optional<DragCandidate> m_drag_candidate;
+  vemo_ui::Point m_pointer;
+};
+
+// The text as it fits `max_width` at `style`: whole when it fits, else cut to the longest
+// prefix of whole characters that fits with "…" after it, else "…"; empty when there is no
+// room at all.
+std::string fit_text(vemo_ui::TextRenderer& text, std::string_view value, const vemo_ui::TextStyle& style,
+                     double max_width);
+
+// The name as the view shows it: with "  ⚠" after it while the entry has an open conflict.
+std::string display_name(const model::FileEntry& entry);
+
+}  // namespace vemo::views

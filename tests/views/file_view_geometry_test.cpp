@@ -1,0 +1,106 @@
+#include "views/file_view/file_view_geometry.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vemo::views {
+namespace {
+
+using vemo_ui::Point;
+using vemo_ui::Rect;
+
+TEST(FileViewGeometry, GridTileWidthAndColumnsFollowTheWidth) {
+  struct Case {
+    double width, zoom, text_scale;
+    double tile_width, tile_height;
+    std::size_t columns;
+  };
+  const Case cases[] = {
+      {300, 1, 1, 112, 104, 2},                   // two nominal tiles just fit
+      {250, 1, 1, 112, 104, 1},                   // half width 107 is too small to narrow
+      {320, 1.3, 1, 136.6, 0.9 * 136.6, 2},       // two narrowed tiles where nominal ones do not fit
+      {1000, 1, 1, 112, 104, 7},                  // floor(996 / 128)
+      {1000, 1, 1.5, 168, 104 + 18, 5},           // larger text: wider and taller tiles, wider gaps
+      {0, 1, 1, 112, 104, 1},                     // no width: still one column
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " at Z " << c.zoom << " T " << c.text_scale);
+    const FileViewGeometry g(FileLayout::Grid, Rect{0, 0, c.width, 500}, c.zoom, c.text_scale, 10);
+    EXPECT_NEAR(g.tile_width(), c.tile_width, 1e-9);
+    EXPECT_NEAR(g.tile_height(), c.tile_height, 1e-9);
+    EXPECT_EQ(g.columns(), c.columns);
+  }
+}
+
+TEST(FileViewGeometry, ListColumnsAppearAboveTheirThresholds) {
+  struct Case {
+    double width;
+    bool size, modified;
+  };
+  for (const Case& c : {Case{340, false, false}, Case{341, true, false}, Case{560, true, false},
+                        Case{561, true, true}}) {
+    SCOPED_TRACE(c.width);
+    const FileViewGeometry g(FileLayout::List, Rect{100, 0, c.width, 400}, 1, 1, 3);
+    EXPECT_EQ(g.column(ListColumn::Size).has_value(), c.size);
+    EXPECT_EQ(g.column(ListColumn::Modified).has_value(), c.modified);
+  }
+  // All three: Modified at the right edge, Size before it, Name up to Size less the gap.
+  const FileViewGeometry wide(FileLayout::List, Rect{100, 0, 800, 400}, 1, 1, 3);
+  EXPECT_EQ(*wide.column(ListColumn::Modified), (ColumnSpan{890 - 158, 890}));
+  EXPECT_EQ(*wide.column(ListColumn::Size), (ColumnSpan{722 - 96, 722}));
+  EXPECT_EQ(*wide.column(ListColumn::Name), (ColumnSpan{110, 616}));
+  const FileViewGeometry narrow(FileLayout::List, Rect{0, 0, 300, 400}, 1, 1, 3);
+  EXPECT_EQ(*narrow.column(ListColumn::Name), (ColumnSpan{10, 290}));
+  // Header cells: left edge inclusive, right edge exclusive, nothing in the gaps.
+  EXPECT_EQ(wide.column_at(626), ListColumn::Size);
+  EXPECT_EQ(wide.column_at(722), std::nullopt);
+  EXPECT_EQ(wide.column_at(110), ListColumn::Name);
+  EXPECT_EQ(wide.column_at(105), std::nullopt);
+}
+
+TEST(FileViewGeometry, ListHitTestingRowsHeaderAndPinnedBand) {
+  const FileViewGeometry g(FileLayout::List, Rect{0, 50, 600, 2000}, 1, 1, 3);
+  EXPECT_EQ(g.hit_test({10, 50 + 29}), std::nullopt);  // header band
+  EXPECT_EQ(g.hit_test({10, 50 + 30}), 0u);
+  EXPECT_EQ(g.hit_test({10, 50 + 30 + 34}), 1u);
+  EXPECT_EQ(g.hit_test({10, 50 + 30 + 3 * 34}), std::nullopt);  // past the last row
+  EXPECT_EQ(g.hit_test({-1, 90}), std::nullopt);
+  EXPECT_EQ(g.hit_test({600, 90}), std::nullopt);
+  // Scrolled so that the visible area starts at y 100: its first 30 hold the pinned header.
+  EXPECT_EQ(g.hit_test({10, 110}, Rect{0, 100, 600, 300}), std::nullopt);
+  EXPECT_EQ(g.hit_test({10, 131}, Rect{0, 100, 600, 300}), 1u);
+  // Not scrolled: the pinned band is the header itself, rows below it hit.
+  EXPECT_EQ(g.hit_test({10, 85}, Rect{0, 50, 600, 300}), 0u);
+  EXPECT_EQ(g.content_height(), 30 + 3 * 34 + 6);
+  EXPECT_EQ(FileViewGeometry(FileLayout::List, Rect{0, 0, 600, 0}, 1, 1, 0).content_height(), 36);
+}
+
+TEST(FileViewGeometry, GridHitTestingSkipsGapsAndMissingTiles) {
+  // 300 wide: two tiles of 112 with a gap of 16, starting at 10.
+  const FileViewGeometry g(FileLayout::Grid, Rect{0, 0, 300, 1000}, 1, 1, 3);
+  EXPECT_EQ(g.hit_test({10, 10}), 0u);
+  EXPECT_EQ(g.hit_test({9, 10}), std::nullopt);         // margin
+  EXPECT_EQ(g.hit_test({10 + 112, 10}), std::nullopt);  // the gap right of tile 0
+  EXPECT_EQ(g.hit_test({10 + 128, 10}), 1u);
+  EXPECT_EQ(g.hit_test({10, 10 + 104}), std::nullopt);  // the gap under tile 0
+  EXPECT_EQ(g.hit_test({10, 10 + 120}), 2u);
+  EXPECT_EQ(g.hit_test({10 + 128, 10 + 120}), std::nullopt);  // no fourth entry
+  EXPECT_EQ(g.hit_test({10 + 256, 10}), std::nullopt);        // no third column
+  EXPECT_EQ(g.item_rect(3), (Rect{10 + 128, 10 + 120, 112, 104}));
+  EXPECT_EQ(g.content_height(), 10 + 2 * 120);
+  EXPECT_EQ(FileViewGeometry(FileLayout::Grid, Rect{0, 0, 300, 0}, 1, 1, 0).content_height(), 10);
+}
+
+TEST(FileViewGeometry, VisibleRangeCoversTheScreenAndOneRowAround) {
+  const FileViewGeometry list(FileLayout::List, Rect{0, 0, 600, 0}, 1, 1, 100000);
+  EXPECT_EQ(list.visible_range(std::nullopt), (IndexRange{0, 100000}));
+  EXPECT_EQ(list.visible_range(Rect{0, 0, 600, 340}), (IndexRange{0, 11}));   // rows 0 … 9 on screen
+  EXPECT_EQ(list.visible_range(Rect{0, 30 + 34 * 500, 600, 340}), (IndexRange{499, 511}));
+  EXPECT_EQ(list.visible_range(Rect{0, 30 + 34 * 99995, 600, 340}), (IndexRange{99994, 100000}));
+  const FileViewGeometry grid(FileLayout::Grid, Rect{0, 0, 1000, 0}, 1, 1, 1000);  // 7 columns, pitch 120
+  EXPECT_EQ(grid.visible_range(Rect{0, 10 + 120 * 10, 1000, 240}), (IndexRange{9 * 7, 13 * 7}));
+  const FileViewGeometry empty(FileLayout::Grid, Rect{0, 0, 1000, 0}, 1, 1, 0);
+  EXPECT_EQ(empty.visible_range(Rect{0, 0, 1000, 500}), (IndexRange{0, 0}));
+}
+
+}  // namespace
+}  // namespace vemo::views

@@ -1,0 +1,182 @@
+#include "views/file_view/file_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include "../platform/ui/ui_fixture.hpp"
+#include "platform/ui/offscreen.hpp"
+
+namespace vemo::views {
+namespace {
+
+using vemo_ui::Modifiers;
+using vemo_ui::Point;
+using vemo_ui::PointerAction;
+using vemo_ui::PointerButton;
+using vemo_ui::PointerEvent;
+using vemo_ui::Rect;
+namespace ev = file_view_event;
+
+std::vector<model::FileEntry> make_entries(std::size_t n) {
+  std::vector<model::FileEntry> out;
+  for (std::size_t i = 0; i < n; ++i) {
+    model::FileEntry e;
+    e.name = (i < 2 ? "folder " : "file ") + std::to_string(i) + (i < 2 ? "" : ".txt");
+    e.path = os::RawPath("/tmp/view-test/" + e.name);
+    e.is_dir = i < 2;
+    e.size = 1000 * i;
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+// A view over n entries laid out in a rectangle, with the events it reported.
+class ViewFixture {
+ public:
+  ViewFixture(std::size_t n, FileLayout layout, Rect bounds) : entries(make_entries(n)), view(cells) {
+    state.entries = &entries;
+    state.layout = layout;
+    view.configure(state);
+    ui.place(view, bounds);
+  }
+  std::vector<FileViewEvent> take() { return std::exchange(*cells.events, {}); }
+  void move(Point p) { ui.send(view, PointerEvent{PointerAction::Move, p, PointerButton::Primary, {}, 1}); }
+
+  std::vector<model::FileEntry> entries;
+  FileViewCells cells;
+  FileViewState state;
+  FileView view;
+  vemo_ui::testing::EventFixture ui;
+};
+
+// Row i of a list laid out at the origin, at zoom 1.
+Point row(std::size_t i) { return {50, 30 + 34 * static_cast<double>(i) + 17}; }
+
+TEST(FileView, PressesChangeTheSelectionAndReportWhatHappened) {
+  ViewFixture f(5, FileLayout::List, Rect{0, 0, 700, 400});
+  EXPECT_EQ(f.ui.press(f.view, row(3)), vemo_ui::EventResult::Handled);
+  EXPECT_EQ(f.take(), (std::vector<FileViewEvent>{ev::Clicked{3, false, false},
+                                                  ev::ItemPressed{"/tmp/view-test/file 3.txt", row(3), false}}));
+  f.ui.press(f.view, row(1), PointerButton::Primary, {.shift = true});
+  EXPECT_EQ(f.take(), (std::vector<FileViewEvent>{ev::Clicked{1, false, true}}));  // no drag candidate
+  EXPECT_EQ(f.view.selection().selected(), (std::vector<std::size_t>{3, 2, 1}));
+  f.ui.press(f.view, row(2), PointerButton::Primary, {.control = true});
+  EXPECT_EQ(f.take(), (std::vector<FileViewEvent>{ev::Clicked{2, true, false}}));
+  EXPECT_EQ(f.view.selection().selected(), (std::vector<std::size_t>{3, 1}));
+  // Secondary press: on a selected entry the selection stays, on another only it is selected.
+  f.ui.press(f.view, row(1), PointerButton::Secondary);
+  EXPECT_EQ(f.view.selection().selected(), (std::vector<std::size_t>{3, 1}));
+  f.ui.press(f.view, row(4), PointerButton::Secondary);
+  EXPECT_EQ(f.view.selection().selected(), (std::vector<std::size_t>{4}));
+  f.ui.press(f.view, row(7), PointerButton::Secondary);
+  EXPECT_EQ(f.take(), (std::vector<FileViewEvent>{ev::ContextRequested{1}, ev::ContextRequested{4},
+                                                  ev::ContextRequested{std::nullopt}}));
+  // A primary press on empty space is not consumed and reports nothing.
+  EXPECT_EQ(f.ui.press(f.view, row(7)), vemo_ui::EventResult::Ignored);
+  EXPECT_TRUE(f.take().empty());
+  // The header sorts by the column under the pointer.
+  f.ui.press(f.view, {15, 10});
+  f.ui.press(f.view, {700 - 10 - 158 - 10 - 50, 10});
+  f.ui.press(f.view, {700 - 20, 10});
+  EXPECT_EQ(f.take(), (std::vector<FileViewEvent>{ev::SortColumnClicked{model::SortKey::Name},
+                                                  ev::SortColumnClicked{model::SortKey::Size},
+                                                  ev::SortColumnClicked{model::SortKey::Modified}}));
+}
+
+TEST(FileView, ADragStartsOnlyBeyondSixPixels) {
+  ViewFixture f(3, FileLayout::List, Rect{0, 0, 700, 400});
+  const Point press = row(0);
+  f.ui.press(f.view, press);
+  f.take();
+  f.move({press.x + 5, press.y});
+  EXPECT_TRUE(f.take().empty());
+  f.move({press.x + 7, press.y});
+  EXPECT_EQ(f.take(), (std::vector<FileViewEvent>{ev::DragStarted{
+                          DragCandidate{"/tmp/view-test/folder 0", true, press}, {press.x + 7, press.y}}}));
+  f.move({press.x + 30, press.y});  // once only
+  EXPECT_TRUE(f.take().empty());
+  // A release ends the candidate before any move.
+  f.ui.press(f.view, press);
+  f.ui.release(f.view, press);
+  f.take();
+  f.move({press.x + 30, press.y});
+  EXPECT_TRUE(f.take().empty());
+  EXPECT_EQ(f.view.hover(), 0u);
+}
+
+TEST(FileView, GridArrowKeysMoveByTilesAndRows) {
+  // 300 wide: two columns.
+  ViewFixture f(5, FileLayout::Grid, Rect{0, 0, 300, 400});
+  ASSERT_EQ(f.view.geometry().columns(), 2u);
+  struct Case {
+    std::optional<std::size_t> cursor;
+    const char* key;
+    std::size_t expected;
+  };
+  for (const Case& c : {Case{std::nullopt, "ArrowRight", 1}, Case{1, "ArrowUp", 0}, Case{0, "ArrowLeft", 0},
+                        Case{3, "ArrowDown", 4}, Case{4, "ArrowRight", 4}, Case{2, "ArrowDown", 4},
+                        Case{3, "ArrowUp", 1}}) {
+    SCOPED_TRACE(c.key);
+    FileViewState s = f.state;
+    if (c.cursor) s.selection.select_only(*c.cursor);
+    f.view.configure(s);
+    EXPECT_EQ(f.ui.key(f.view, c.key, {.shift = true}), vemo_ui::EventResult::Handled);
+    EXPECT_EQ(f.take(), (std::vector<FileViewEvent>{ev::CursorMoved{c.expected, true}}));
+  }
+  // The list leaves arrows to the application; an empty grid does nothing.
+  ViewFixture list(5, FileLayout::List, Rect{0, 0, 300, 400});
+  EXPECT_EQ(list.ui.key(list.view, "ArrowDown"), vemo_ui::EventResult::Ignored);
+  ViewFixture empty(0, FileLayout::Grid, Rect{0, 0, 300, 400});
+  EXPECT_EQ(empty.ui.key(empty.view, "ArrowDown"), vemo_ui::EventResult::Ignored);
+  EXPECT_TRUE(empty.take().empty());
+}
+
+TEST(FileView, FitTextCutsWholeCharactersBeforeTheEllipsis) {
+  vemo_ui::TextRenderer text;
+  const vemo_ui::TextStyle style{13};
+  const std::string name = "Überweisung März 2024 – endgültig.pdf";
+  const double whole = text.measure(name, style).width;
+  EXPECT_EQ(fit_text(text, name, style, whole), name);
+  EXPECT_EQ(fit_text(text, name, style, 0), "");
+  EXPECT_EQ(fit_text(text, name, style, 1), "\u2026");  // not even the ellipsis fits: it alone
+  const std::string cut = fit_text(text, name, style, whole / 2);
+  ASSERT_TRUE(cut.ends_with("\u2026"));
+  const std::string prefix = cut.substr(0, cut.size() - 3);
+  EXPECT_TRUE(name.starts_with(prefix));
+  EXPECT_LE(text.measure(cut, style).width, whole / 2);
+  // One more character would not fit.
+  std::size_t next = prefix.size() + 1;
+  while (next < name.size() && (static_cast<unsigned char>(name[next]) & 0xC0) == 0x80) ++next;
+  EXPECT_GT(text.measure(name.substr(0, next) + "\u2026", style).width, whole / 2);
+}
+
+TEST(FileView, DrawsOnlyTheVisibleRangeAndPlacesTheRenameField) {
+  ViewFixture f(1000, FileLayout::List, Rect{0, 0, 700, 30 + 34 * 1000 + 6});
+  FileViewState s = f.state;
+  s.renaming = 1;
+  s.selection.select_only(1);
+  f.view.configure(s);
+  f.view.set_visible_rect(Rect{0, 0, 700, 300});
+  auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(700, 300);
+  ASSERT_TRUE(renderer);
+  const auto& theme = f.ui.theme;
+  renderer->render_resilient(f.view, theme, f.ui.text, f.ui.now, vemo_ui::offscreen::OffscreenRenderer::Pass::DrawOnly);
+  // Folders 0 and 1 are drawn, so both are drop targets; nothing far below the screen is.
+  ASSERT_EQ(f.cells.drop_targets->size(), 2u);
+  EXPECT_EQ(f.cells.drop_targets->at(1).folder, "/tmp/view-test/folder 1");
+  const Rect r1 = f.view.geometry().item_rect(1);
+  ASSERT_TRUE(f.cells.rename_rect->has_value());
+  EXPECT_EQ(**f.cells.rename_rect, Rect::from_edges(10 + 4 + 18 + 6, r1.y + 3, 700 - 10 - 158 - 10 - 96 - 10 - 4,
+                                                     r1.bottom() - 3));
+  // The selected row shows the selection colour.
+  const auto c = renderer->pixel(200, static_cast<int>(r1.center().y));
+  EXPECT_NEAR(c.r, theme.colors.selection.r, 0.02);
+  EXPECT_NEAR(c.b, theme.colors.selection.b, 0.02);
+  // Renamed entry off screen: no field.
+  s.renaming = 900;
+  f.view.configure(s);
+  renderer->render_resilient(f.view, theme, f.ui.text, f.ui.now, vemo_ui::offscreen::OffscreenRenderer::Pass::DrawOnly);
+  EXPECT_FALSE(f.cells.rename_rect->has_value());
+}
+
+}  // namespace
+}  // namespace vemo::views
