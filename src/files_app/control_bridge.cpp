@@ -83,6 +83,15 @@ std::optional<double> number(const json& request, const char* key) {
 
 }  // namespace
 
+static json sheet_json(const FileExplorerWidget& app) {
+  const auto& confirmation = app.confirmation();
+  if (!confirmation) return json();
+  return {{"title", confirmation->title},
+          {"summary", confirmation->summary},
+          {"details", confirmation->details},
+          {"action", confirmation->action}};
+}
+
 json state_json(const FileExplorerWidget& app) {
   json entries = json::array();
   for (const auto& e : app.entries()) entries.push_back(e.name);
@@ -98,8 +107,8 @@ json state_json(const FileExplorerWidget& app) {
              {"sort", {{"key", sort_key_name(app.sort_key())}, {"descending", app.sort_descending()}}},
              {"show_hidden", app.show_hidden()},
              {"item_size_level", app.item_size_level()},
-             {"renaming", json()},
-             {"sheet", json()},
+             {"renaming", app.renaming() ? json(app.renaming()->row) : json()},
+             {"sheet", sheet_json(app)},
              {"menu", json()},
              {"loading", app.loading()}});
 }

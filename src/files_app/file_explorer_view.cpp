@@ -151,17 +151,17 @@ std::optional<Message> FileExplorerWidget::message_for_key(const vemo_ui::KeyEve
     case KeyAction::ClearSelection:
       if (m_selection.empty()) return std::nullopt;
       return msg::ClearSelection{};
-    // Their features come with the location bar, file operations, menus and sheets.
+    case KeyAction::Copy: return msg::Copy{};
+    case KeyAction::Cut: return msg::Cut{};
+    case KeyAction::Paste: return msg::Paste{};
+    case KeyAction::UndoTrash: return msg::UndoTrash{};
+    case KeyAction::NewFolder: return msg::NewFolder{};
+    case KeyAction::MoveToTrash: return msg::MoveToTrash{};
+    case KeyAction::BeginRename: return msg::BeginRename{};
+    // Their features come with the location bar, menus and sheets.
     case KeyAction::EditLocation:
     case KeyAction::ShowShortcuts:
-    case KeyAction::Copy:
-    case KeyAction::Cut:
-    case KeyAction::Paste:
-    case KeyAction::UndoTrash:
-    case KeyAction::NewFolder:
-    case KeyAction::MoveToTrash:
     case KeyAction::ContextMenu:
-    case KeyAction::BeginRename:
       return std::nullopt;
   }
   return std::nullopt;
@@ -174,6 +174,13 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
   if (const auto* pointer = std::get_if<vemo_ui::PointerEvent>(&event)) m_pointer = pointer->position;
   else if (std::holds_alternative<vemo_ui::PointerLeaveEvent>(event)) m_pointer.reset();
   if (over_pill() != was_over_pill) request_redraw();  // the pill stops or starts fading
+  if (const auto routed = route_rename_event(event, ctx)) return *routed;
+  // An open confirmation takes Escape; its other input arrives with the sheets.
+  if (const auto* key = std::get_if<vemo_ui::KeyEvent>(&event);
+      key && m_confirmation && key->state == vemo_ui::KeyState::Pressed && key->key == "Escape") {
+    update(msg::CloseSheet{});
+    return vemo_ui::EventResult::Handled;
+  }
   // The window's keys come before the scroll area's own (Home and End move the cursor
   // rather than the view); what the map leaves alone goes on to the children.
   if (const auto* key = std::get_if<vemo_ui::KeyEvent>(&event); key && key->state == vemo_ui::KeyState::Pressed) {

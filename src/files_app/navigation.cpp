@@ -64,6 +64,7 @@ bool FileExplorerWidget::rescan() {
 void FileExplorerWidget::periodic_refresh() {
   if (m_now < m_next_refresh_at) return;
   m_next_refresh_at = m_now + refresh_interval(m_entries.size());
+  if (m_renaming) return;  // the renamed row must not move under the field
   rescan();
 }
 
