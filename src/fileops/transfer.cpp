@@ -23,7 +23,14 @@ constexpr std::string_view type_changed = "source type changed during copy";
 
 std::string os_text(int error) { return os::os_error_text(error); }
 
-tl::expected<void, std::string> copy_entry(int source_dir, const char* name, int target_dir, const char* target_name);
+// Whether the copied top folder gets its permission bits now or from the caller later: a
+// folder without write permission cannot be renamed into another folder by its owner (the
+// rename rewrites its ".." entry), so a copy that is published by a rename takes its mode
+// only after publication.
+enum class TopMode { Now, Deferred };
+
+tl::expected<void, std::string> copy_entry(int source_dir, const char* name, int target_dir, const char* target_name,
+                                           TopMode top_mode = TopMode::Now, std::optional<unsigned>* deferred_mode = nullptr);
 
 tl::expected<void, std::string> copy_folder_contents(int source_fd, int target_fd) {
   auto reader = os::DirectoryReader::adopt(::fcntl(source_fd, F_DUPFD_CLOEXEC, 0));
@@ -38,7 +45,8 @@ tl::expected<void, std::string> copy_folder_contents(int source_fd, int target_f
   return {};
 }
 
-tl::expected<void, std::string> copy_entry(int source_dir, const char* name, int target_dir, const char* target_name) {
+tl::expected<void, std::string> copy_entry(int source_dir, const char* name, int target_dir, const char* target_name,
+                                           TopMode top_mode, std::optional<unsigned>* deferred_mode) {
   auto seen = os::status_at(source_dir, name);
   if (!seen) return tl::unexpected(os_text(seen.error()));
   if (S_ISLNK(seen->st_mode)) {
@@ -74,6 +82,10 @@ tl::expected<void, std::string> copy_entry(int source_dir, const char* name, int
   if (target_fd < 0) return tl::unexpected(os_text(errno));
   os::Fd target(target_fd);
   if (auto filled = copy_folder_contents(opened->get(), target.get()); !filled) return filled;
+  if (top_mode == TopMode::Deferred) {
+    *deferred_mode = permissions;
+    return {};
+  }
   if (auto set = os::set_mode(target.get(), permissions); !set) return tl::unexpected(os_text(set.error()));
   return {};
 }
@@ -109,7 +121,10 @@ bool is_within(const fs::path& inner, const fs::path& outer) {
   return true;
 }
 
-tl::expected<void, std::string> copy_tree(const fs::path& source, const fs::path& target) {
+namespace {
+
+tl::expected<void, std::string> copy_tree_with(const fs::path& source, const fs::path& target, TopMode top_mode,
+                                               std::optional<unsigned>* deferred_mode) {
   if (has_nul(source) || has_nul(target)) return tl::unexpected(os_text(EINVAL));
   const fs::path source_name = source.filename();
   const fs::path target_name = target.filename();
@@ -120,8 +135,28 @@ tl::expected<void, std::string> copy_tree(const fs::path& source, const fs::path
   const int target_parent = ::open(parent_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (target_parent < 0) return tl::unexpected(os_text(errno));
   os::Fd target_dir(target_parent);
-  return copy_entry(source_dir.get(), source_name.c_str(), target_dir.get(), target_name.c_str());
+  return copy_entry(source_dir.get(), source_name.c_str(), target_dir.get(), target_name.c_str(), top_mode,
+                    deferred_mode);
 }
+
+}  // namespace
+
+tl::expected<void, std::string> copy_tree(const fs::path& source, const fs::path& target) {
+  return copy_tree_with(source, target, TopMode::Now, nullptr);
+}
+
+namespace {
+
+// Gives a published folder the permission bits its copy deferred.
+void apply_deferred_mode(const fs::path& published, std::optional<unsigned> mode) {
+  if (!mode) return;
+  auto folder = os::open_folder(published.c_str());
+  if (!folder || !os::set_mode(folder->get(), *mode))
+    spdlog::warn("the permissions of a copied folder could not be set: {}", display(published));
+}
+
+}  // namespace
+
 
 tl::expected<fs::path, std::string> transfer(const fs::path& source, const fs::path& destination, TransferMode mode) {
   if (has_nul(source) || has_nul(destination)) return tl::unexpected(os_text(EINVAL));
@@ -161,7 +196,8 @@ tl::expected<fs::path, std::string> transfer(const fs::path& source, const fs::p
   if (!staging) return tl::unexpected(staging.error());
   const fs::path payload = *staging / "payload";
 
-  if (auto copied = copy_tree(source, payload); !copied)
+  std::optional<unsigned> deferred_mode;
+  if (auto copied = copy_tree_with(source, payload, TopMode::Deferred, &deferred_mode); !copied)
     return tl::unexpected(discard_staging(*staging, payload, copied.error()));
 
   std::optional<fs::path> quarantine;
@@ -191,6 +227,7 @@ tl::expected<fs::path, std::string> transfer(const fs::path& source, const fs::p
     if (auto restored = copy_tree(payload, source); !restored)
       return error + "; source restoration failed: " + restored.error() + "; staged data retained at " +
              display(payload);
+    apply_deferred_mode(source, deferred_mode);
     error = discard_staging(*staging, payload, std::move(error));
     if (second_failure)
       error += "; partial source quarantine retained at " + display(*quarantine) + ": " + *second_failure;
@@ -210,6 +247,7 @@ tl::expected<fs::path, std::string> transfer(const fs::path& source, const fs::p
     return tl::unexpected(discard_staging(*staging, payload, published.error().text));
   }
 
+  apply_deferred_mode(*published, deferred_mode);
   std::error_code ignored;
   if (!fs::remove(*staging, ignored) || ignored)
     spdlog::warn("empty Files transfer staging container could not be removed");

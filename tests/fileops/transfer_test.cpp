@@ -1,6 +1,7 @@
 #include "fileops/transfer.hpp"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -154,6 +155,30 @@ TEST(Transfer, ReadOnlyFolderIsCopiedWithItsContentsAndEndsReadOnly) {
   EXPECT_EQ(read_text(copied / "inner" / "f"), "f");
   EXPECT_EQ(mode_of(copied), 0555u);
   EXPECT_EQ(mode_of(copied / "inner"), 0500u);
+}
+
+TEST(Transfer, OwnerWithoutRootPowersCopiesAReadOnlyFolder) {
+  // Root may rename any folder; an ordinary owner cannot move a folder without write
+  // permission into another folder, which is what publishing a finished copy does.
+  TestDir source{testing::folder("locked"), testing::file("locked/f", "f"), testing::folder("target")};
+  ::chmod((source / "locked").c_str(), 0555);
+  for (const auto& entry : fs::recursive_directory_iterator(source.path()))
+    ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(source.path().c_str(), 65534, 65534), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    auto copied = transfer(source / "locked", source / "target", TransferMode::Copy);
+    struct stat st {};
+    const bool ok = copied && ::lstat(copied->c_str(), &st) == 0 && (st.st_mode & 07777) == 0555 &&
+                    names_in(source / "target") == std::vector<std::string>{"locked"};
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_text(source / "target" / "locked" / "f"), "f");
 }
 
 TEST(Transfer, ConcurrentPublicationsOfOneNameKeepBothItems) {
