@@ -155,6 +155,9 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   // Selects `path` alone after a reload and starts renaming it.
   void select_and_rename(const std::filesystem::path& path);
   void end_rename();
+  // The rename field over the renamed row, placed after layout and drawn above the list.
+  void place_rename_field();
+  void draw_rename_field(vemo_ui::Painter& painter);
   // Keys, text and presses while an entry is being renamed; nothing when not renaming.
   std::optional<vemo_ui::EventResult> route_rename_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx);
   tl::expected<actions::InvokeOutcome, std::string> file_operation(const std::string& operation,

@@ -64,6 +64,7 @@ void FileExplorerWidget::apply_layout(const LayoutNode& node) {
   m_location_rect = node.children.at(0).children.at(3).frame;
   m_content_rect = node.children.at(1).frame;
   if (m_list) m_list->set_visible_band(m_content_rect);
+  place_rename_field();
 }
 
 std::vector<vemo_ui::Widget*> FileExplorerWidget::children_mut() {
@@ -100,6 +101,7 @@ void FileExplorerWidget::draw(vemo_ui::Painter& painter) {
                                                                          {"path", i18n::shorten_path(location, 22)}}));
   }
   for (Widget* child : children_mut()) painter.draw_child(*child);
+  draw_rename_field(painter);
 }
 
 void FileExplorerWidget::draw_overlay(vemo_ui::Painter& painter) {

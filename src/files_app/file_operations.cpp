@@ -11,11 +11,13 @@
 #include "fileops/names.hpp"
 #include "fileops/transfer.hpp"
 #include "fileops/trash_ops.hpp"
+#include "files_app/entry_list.hpp"
 #include "files_app/file_explorer.hpp"
 #include "i18n/catalog.hpp"
 #include "model/workspace_roots.hpp"
 #include "platform/text/lossy_utf8.hpp"
 #include "platform/trash/trash.hpp"
+#include "platform/ui/painter.hpp"
 #include "platform/ui/widgets.hpp"
 
 namespace vemo::app {
@@ -343,14 +345,39 @@ bool FileExplorerWidget::apply(const msg::CommitRename&) {
   return true;
 }
 
+void FileExplorerWidget::place_rename_field() {
+  if (!m_renaming || !m_rename_field || m_list == nullptr) return;
+  // Over the name column of the renamed row, from the icon's right edge; until the views
+  // place it themselves.
+  const vemo_ui::Rect row = m_list->row_rect(m_renaming->row);
+  const double height = std::max(row.height, 28.0);
+  vemo_ui::LayoutNode node = vemo_ui::LayoutNode::leaf(m_rename_field.get());
+  node.frame = vemo_ui::Rect{row.x + 30, row.y + (row.height - height) / 2,
+                             std::max(160.0, row.width * 0.45), height};
+  m_rename_field->apply_layout(node);
+}
+
+void FileExplorerWidget::draw_rename_field(vemo_ui::Painter& painter) {
+  if (!m_renaming || !m_rename_field || m_loading || m_load_error) return;
+  const vemo_ui::Rect field = m_rename_field->bounds();
+  if (field.y < m_content_rect.y || field.bottom() > m_content_rect.bottom()) return;  // scrolled out
+  painter.draw_child(*m_rename_field);
+}
+
 std::optional<vemo_ui::EventResult> FileExplorerWidget::route_rename_event(const vemo_ui::Event& event,
                                                                            vemo_ui::EventContext& ctx) {
   if (!m_renaming || !m_rename_field) return std::nullopt;
   if (const auto* pointer = std::get_if<vemo_ui::PointerEvent>(&event)) {
+    const bool inside = m_rename_field->bounds().contains(pointer->position);
     if (pointer->action == vemo_ui::PointerAction::Press && pointer->button == vemo_ui::PointerButton::Primary &&
-        !m_rename_field->bounds().contains(pointer->position)) {
+        !inside) {
       update(msg::CommitRename{});
       return std::nullopt;  // the press goes on to what it landed on
+    }
+    if (inside || m_rename_field->wants_pointer_capture()) {
+      m_rename_field->handle_event(event, ctx);
+      request_redraw();
+      return vemo_ui::EventResult::Handled;
     }
     return std::nullopt;
   }

@@ -195,7 +195,9 @@ TEST(FilesHeadless, FileOperationsFromTheKeyboard) {
     EXPECT_EQ(state["entries"], json::array({"New Folder", "a.txt"}));
     EXPECT_EQ(state["renaming"], 0);
     files.request({{"op", "text"}, {"text", "Plans"}});
-    key("Enter");
+    // A press outside the rename field renames.
+    files.request({{"op", "pointer"}, {"event", "press"}, {"x", 600}, {"y", 550}, {"button", "primary"}});
+    files.request({{"op", "pointer"}, {"event", "release"}, {"x", 600}, {"y", 550}, {"button", "primary"}});
     state = files.state();
     EXPECT_EQ(state["status"], "Renamed");
     EXPECT_EQ(state["renaming"], nullptr);
