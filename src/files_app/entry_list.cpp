@@ -89,7 +89,7 @@ void EntryList::draw(vemo_ui::Painter& painter) {
   if (entries().empty()) {
     // Centred in the whole visible area, not in the list's own (header-high) box.
     const Rect area = m_visible.empty() ? m_bounds : m_visible;
-    const std::string empty = i18n::tr("files-empty-folder");
+    const std::string empty = m_empty_text.empty() ? i18n::tr("files-empty-folder") : m_empty_text;
     const auto metrics = painter.measure_text(empty, body);
     painter.draw_text(empty, {area.center().x - metrics.width / 2, area.center().y - metrics.height / 2}, body,
                       colors.secondary_text);

@@ -34,6 +34,8 @@ class EntryList final : public vemo_ui::Widget {
 
   // The part of the list that is on screen (window coordinates), set by the scroll area's owner.
   void set_visible_band(vemo_ui::Rect band) { m_visible = band; }
+  // What an empty folder says ("This folder is empty", or "Trash is empty" in the Trash).
+  void set_empty_text(std::string text) { m_empty_text = std::move(text); }
 
   std::vector<Message> take_reports() { return std::exchange(m_reports, {}); }
 
@@ -47,6 +49,7 @@ class EntryList final : public vemo_ui::Widget {
 
  private:
   const std::vector<model::FileEntry>& entries() const { return *m_model.entries; }
+  std::string m_empty_text;
 
   ListModel m_model;
   vemo_ui::Rect m_visible;

@@ -63,7 +63,10 @@ void FileExplorerWidget::apply_layout(const LayoutNode& node) {
   m_header_rect = node.children.at(0).frame;
   m_location_rect = node.children.at(0).children.at(3).frame;
   m_content_rect = node.children.at(1).frame;
-  if (m_list) m_list->set_visible_band(m_content_rect);
+  if (m_list) {
+    m_list->set_visible_band(m_content_rect);
+    m_list->set_empty_text(i18n::tr(in_trash() ? "files-empty-trash" : "files-empty-folder"));
+  }
   place_rename_field();
 }
 
