@@ -105,6 +105,7 @@ tl::expected<std::string, std::string> canonical_text(const fs::path& path) {
 // Removes a staging folder after a failure; when it cannot be removed it stays, and the
 // returned text says where.
 std::string discard_staging(const fs::path& staging, const fs::path& payload, std::string error) {
+  os::make_tree_removable(staging.c_str());  // the copy may hold read-only folders
   if (auto removed = remove_path(staging); !removed)
     error += "; private staging retained at " + display(payload) + ": " + removed.error();
   return error;

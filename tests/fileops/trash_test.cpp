@@ -1,5 +1,7 @@
 #include "platform/trash/trash.hpp"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,6 +106,33 @@ TEST_F(TrashFixture, UndoRecordOnlyWhenExactlyTheMovedItemsAppeared) {
   EXPECT_EQ(*record, (std::vector<fs::path>{*location / "a.txt", *location / "b c%.txt"}));
   EXPECT_FALSE(fileops::undo_record_from(one, three, 3));
   EXPECT_EQ(fileops::items_at(trash.list().value(), *record).size(), 2u);
+}
+
+TEST(TrashPurge, OwnerWithoutRootPowersPurgesReadOnlyFolders) {
+  // Folders without write permission (a module cache, an unpacked archive) keep their entries
+  // even from their owner unless the purge makes them writable first.
+  TestDir dir{testing::folder("data"), testing::folder("work"), testing::folder("work/cache"),
+              testing::folder("work/cache/v1"), testing::file("work/cache/v1/mod.go", "package m")};
+  ::chmod((dir / "work" / "cache" / "v1").c_str(), 0555);
+  ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+    ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    Trash trash(dir / "data" / "Trash", 65534);
+    if (!trash.move_to_trash({dir / "work" / "cache"})) ::_exit(4);
+    auto listed = trash.list();
+    std::vector<TrashedItem> mine;
+    for (auto& item : listed.value())
+      if (item.original_parent() == dir / "work") mine.push_back(item);
+    auto purged = trash.purge(mine);
+    ::_exit(purged && *purged == 1 && !fs::exists(dir / "data" / "Trash" / "files" / "cache") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Runs a trash-cli command with this fixture's data folder; its standard output.

@@ -1,5 +1,6 @@
 #include "platform/os/file_ops.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/syscall.h>
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace vemo::os {
@@ -174,6 +176,22 @@ tl::expected<void, int> write_new_file(const char* path, const std::string& data
     return tl::unexpected(error);
   }
   return {};
+}
+
+void make_tree_removable(const char* path) {
+  struct stat st {};
+  if (::lstat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if ((st.st_mode & 0700) != 0700) ::chmod(path, (st.st_mode & 07777) | 0700);
+  DIR* dir = ::opendir(path);
+  if (dir == nullptr) return;
+  std::vector<std::string> folders;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) folders.emplace_back(std::string(path) + "/" + entry->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& folder : folders) make_tree_removable(folder.c_str());
 }
 
 tl::expected<std::string, int> real_path(const char* path) {

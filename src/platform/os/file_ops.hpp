@@ -70,4 +70,10 @@ tl::expected<void, int> write_new_file(const char* path, const std::string& data
 
 tl::expected<std::string, int> real_path(const char* path);
 
+// Gives every real folder of the tree at `path` (links are not followed) owner read, write and
+// search permission, so that its contents can be removed by their owner: a folder without
+// write permission keeps its entries even from the user who owns them. Errors are ignored;
+// the removal that follows reports what could not be removed.
+void make_tree_removable(const char* path);
+
 }  // namespace vemo::os

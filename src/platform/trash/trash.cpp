@@ -155,6 +155,7 @@ tl::expected<void, std::string> remove_tree(const fs::path& path) {
   auto status = os::status_no_follow(path.c_str());
   if (!status) return status.error() == ENOENT ? tl::expected<void, std::string>{} : tl::unexpected(os_text(status.error()));
   std::error_code error;
+  if (S_ISDIR(status->st_mode)) os::make_tree_removable(path.c_str());  // deleted for good: read-only folders too
   if (S_ISDIR(status->st_mode)) fs::remove_all(path, error);
   else fs::remove(path, error);
   if (error) return tl::unexpected(os_text(error.value()));
