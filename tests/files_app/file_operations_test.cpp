@@ -253,6 +253,17 @@ TEST_F(FileOpsTest, NewFileFromATemplate) {
   EXPECT_EQ(app.renaming()->path, dir / "work" / "Report 2.odt");
   app.update(msg::NewFromTemplate{dir / "Templates" / "Gone.odt"});
   EXPECT_EQ(status(), "New file failed: No such file or directory (os error 2)");
+
+  // Each template is published as a resource whose "create" action makes the file.
+  const auto resources = app.resources();
+  const auto offered = std::find_if(resources.begin(), resources.end(), [](const auto& r) { return r.kind == "files.template"; });
+  ASSERT_NE(offered, resources.end());
+  EXPECT_EQ(offered->title, "New Report");
+  EXPECT_TRUE(app.invoke(offered->address, "create", actions::ActionKind::Effect, {}));
+  EXPECT_TRUE(fs::exists(dir / "work" / "Report 3.odt"));
+  fs::remove(dir / "Templates" / "Report.odt");
+  EXPECT_EQ(app.invoke(offered->address, "create", actions::ActionKind::Effect, {}).error(),
+            "no such resource: " + offered->address);
 }
 
 }  // namespace
