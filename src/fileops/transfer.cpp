@@ -30,7 +30,8 @@ std::string os_text(int error) { return os::os_error_text(error); }
 enum class TopMode { Now, Deferred };
 
 tl::expected<void, std::string> copy_entry(int source_dir, const char* name, int target_dir, const char* target_name,
-                                           TopMode top_mode = TopMode::Now, std::optional<unsigned>* deferred_mode = nullptr);
+                                           TopMode top_mode = TopMode::Now,
+                                           std::optional<unsigned>* deferred_mode = nullptr);
 
 tl::expected<void, std::string> copy_folder_contents(int source_fd, int target_fd) {
   auto reader = os::DirectoryReader::adopt(::fcntl(source_fd, F_DUPFD_CLOEXEC, 0));
@@ -111,19 +112,6 @@ std::string discard_staging(const fs::path& staging, const fs::path& payload, st
   return error;
 }
 
-}  // namespace
-
-bool is_within(const fs::path& inner, const fs::path& outer) {
-  auto i = inner.begin();
-  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-    if (o->empty()) continue;  // a trailing separator
-    if (i == inner.end() || *i != *o) return false;
-  }
-  return true;
-}
-
-namespace {
-
 tl::expected<void, std::string> copy_tree_with(const fs::path& source, const fs::path& target, TopMode top_mode,
                                                std::optional<unsigned>* deferred_mode) {
   if (has_nul(source) || has_nul(target)) return tl::unexpected(os_text(EINVAL));
@@ -140,14 +128,6 @@ tl::expected<void, std::string> copy_tree_with(const fs::path& source, const fs:
                     deferred_mode);
 }
 
-}  // namespace
-
-tl::expected<void, std::string> copy_tree(const fs::path& source, const fs::path& target) {
-  return copy_tree_with(source, target, TopMode::Now, nullptr);
-}
-
-namespace {
-
 // Gives a published folder the permission bits its copy deferred.
 void apply_deferred_mode(const fs::path& published, std::optional<unsigned> mode) {
   if (!mode) return;
@@ -158,6 +138,19 @@ void apply_deferred_mode(const fs::path& published, std::optional<unsigned> mode
 
 }  // namespace
 
+bool is_within(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (const auto& part : outer) {
+    if (part.empty()) break;  // a trailing separator
+    if (i == inner.end() || *i != part) return false;
+    ++i;
+  }
+  return true;
+}
+
+tl::expected<void, std::string> copy_tree(const fs::path& source, const fs::path& target) {
+  return copy_tree_with(source, target, TopMode::Now, nullptr);
+}
 
 tl::expected<fs::path, std::string> transfer(const fs::path& source, const fs::path& destination, TransferMode mode) {
   if (has_nul(source) || has_nul(destination)) return tl::unexpected(os_text(EINVAL));

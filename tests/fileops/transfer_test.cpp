@@ -62,6 +62,14 @@ TEST(Transfer, RefusedMovesAndCopies) {
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"file", "tree"}));
 }
 
+TEST(IsWithin, ComparesWholeComponents) {
+  EXPECT_TRUE(is_within("/a/b/c", "/a/b"));
+  EXPECT_TRUE(is_within("/a/b", "/a/b/"));
+  EXPECT_TRUE(is_within("/a/b", "/a/b"));
+  EXPECT_FALSE(is_within("/a/bc", "/a/b"));
+  EXPECT_FALSE(is_within("/a", "/a/b"));
+}
+
 TEST(Transfer, LinkToAFolderIsCopiedIntoThatFolderAsALink) {
   TestDir dir{testing::folder("tree"), testing::symlink("to-tree", "tree")};
   const fs::path copied = transfer(dir / "to-tree", dir / "tree", TransferMode::Copy).value();
