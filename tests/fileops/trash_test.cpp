@@ -1,5 +1,6 @@
 #include "platform/trash/trash.hpp"
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,65 @@ TEST_F(TrashFixture, UndoRecordOnlyWhenExactlyTheMovedItemsAppeared) {
   EXPECT_EQ(*record, (std::vector<fs::path>{*location / "a.txt", *location / "b c%.txt"}));
   EXPECT_FALSE(fileops::undo_record_from(one, three, 3));
   EXPECT_EQ(fileops::items_at(trash.list().value(), *record).size(), 2u);
+}
+
+// A tmpfs of its own, so that its top directory can hold any kind of .Trash.
+class Volume {
+ public:
+  Volume() : m_dir(std::make_unique<TestDir>()) {
+    m_mounted = ::mount("files-test", m_dir->path().c_str(), "tmpfs", 0, "size=8m") == 0;
+  }
+  ~Volume() {
+    if (m_mounted) ::umount2(m_dir->path().c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return m_mounted; }
+  fs::path top() const { return m_dir->path(); }
+
+ private:
+  std::unique_ptr<TestDir> m_dir;
+  bool m_mounted = false;
+};
+
+TEST(VolumeTrash, SharedTrashOnlyWhenItIsARealStickyFolder) {
+  const std::string uid = std::to_string(::getuid());
+  struct Case {
+    const char* setup;  // what .Trash is at the volume's top
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"none", ".Trash-" + uid},
+      {"sticky", ".Trash/" + uid},
+      {"not sticky", ".Trash-" + uid},
+      {"link", ".Trash-" + uid},
+  };
+  for (const Case& c : cases) {
+    Volume volume;
+    if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    TestDir data;
+    const fs::path shared = volume.top() / ".Trash";
+    const std::string setup = c.setup;
+    if (setup == "sticky" || setup == "not sticky") {
+      fs::create_directory(shared);
+      ::chmod(shared.c_str(), setup == "sticky" ? 01777 : 0777);
+    } else if (setup == "link") {
+      fs::create_directory(volume.top() / "elsewhere");
+      ::chmod((volume.top() / "elsewhere").c_str(), 01777);
+      fs::create_directory_symlink("elsewhere", shared);
+    }
+    fs::create_directory(volume.top() / "docs");
+    std::ofstream(volume.top() / "docs" / "note.txt") << "n";
+    Trash trash(data / "Trash", ::getuid());
+    ASSERT_TRUE(trash.move_to_trash({volume.top() / "docs" / "note.txt"})) << setup;
+    EXPECT_TRUE(fs::exists(volume.top() / c.expected / "files" / "note.txt")) << setup;
+    std::vector<TrashedItem> mine;
+    const auto listed = trash.list().value();
+    for (const auto& item : listed)
+      if (item.original_parent() == volume.top() / "docs") mine.push_back(item);
+    ASSERT_EQ(mine.size(), 1u) << setup;
+    EXPECT_NE(read_text(mine[0].info_file).find("Path=docs/note.txt\n"), std::string::npos) << setup;
+    EXPECT_EQ(trash.restore(mine).value(), 1u);
+    EXPECT_EQ(read_text(volume.top() / "docs" / "note.txt"), "n");
+  }
 }
 
 TEST(TrashPurge, OwnerWithoutRootPowersPurgesReadOnlyFolders) {
