@@ -22,6 +22,7 @@ void FileExplorerWidget::navigate(const fs::path& path) {
 
 void FileExplorerWidget::load_location(const fs::path& path) {
   m_loading = true;
+  end_rename();  // the row it stood for belongs to the old listing
   m_selection.clear();
   m_last_click.reset();
   m_load_error.reset();

@@ -227,6 +227,11 @@ TEST_F(FileOpsTest, NewFolderStartsRenamingAndTheRenameCommits) {
   key("Enter");  // unchanged name: nothing happens, no message
   EXPECT_EQ(status(), "<none>");
   EXPECT_TRUE(fs::exists(dir / "work" / "a.txt"));
+  key("F2");
+  type("gone");
+  app.update(msg::Up{});  // leaving the folder abandons the rename
+  EXPECT_FALSE(app.renaming());
+  EXPECT_TRUE(fs::exists(dir / "work" / "a.txt"));
 }
 
 TEST_F(FileOpsTest, RenameAndNewFolderRequests) {
