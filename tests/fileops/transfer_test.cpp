@@ -166,6 +166,7 @@ TEST(Transfer, ReadOnlyFolderIsCopiedWithItsContentsAndEndsReadOnly) {
 }
 
 TEST(Transfer, OwnerWithoutRootPowersCopiesAReadOnlyFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
   // Root may rename any folder; an ordinary owner cannot move a folder without write
   // permission into another folder, which is what publishing a finished copy does.
   TestDir source{testing::folder("locked"), testing::file("locked/f", "f"), testing::folder("target")};

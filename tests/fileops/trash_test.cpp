@@ -170,6 +170,7 @@ TEST(VolumeTrash, SharedTrashOnlyWhenItIsARealStickyFolder) {
 }
 
 TEST(TrashPurge, OwnerWithoutRootPowersPurgesReadOnlyFolders) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
   // Folders without write permission (a module cache, an unpacked archive) keep their entries
   // even from their owner unless the purge makes them writable first.
   TestDir dir{testing::folder("data"), testing::folder("work"), testing::folder("work/cache"),
