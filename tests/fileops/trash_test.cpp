@@ -155,8 +155,10 @@ TEST(VolumeTrash, SharedTrashOnlyWhenItIsARealStickyFolder) {
     }
     fs::create_directory(volume.top() / "docs");
     std::ofstream(volume.top() / "docs" / "note.txt") << "n";
+    // Reached through a link from another volume: the trash is still at the volume's top.
+    fs::create_directory_symlink(volume.top() / "docs", data / "docs-link");
     Trash trash(data / "Trash", ::getuid());
-    ASSERT_TRUE(trash.move_to_trash({volume.top() / "docs" / "note.txt"})) << setup;
+    ASSERT_TRUE(trash.move_to_trash({data / "docs-link" / "note.txt"})) << setup;
     EXPECT_TRUE(fs::exists(volume.top() / c.expected / "files" / "note.txt")) << setup;
     std::vector<TrashedItem> mine;
     const auto listed = trash.list().value();

@@ -58,6 +58,13 @@ fs::path top_directory(const fs::path& path, dev_t device) {
   return top;
 }
 
+// `path` with its folder's links resolved (the item itself is kept as it is, link or not).
+fs::path real_location(const fs::path& path) {
+  auto parent = os::real_path(path.parent_path().c_str());
+  if (!parent) return path;
+  return fs::path(*parent) / path.filename();
+}
+
 bool is_real_folder(const fs::path& path, struct stat* out = nullptr) {
   auto status = os::status_no_follow(path.c_str());
   if (!status || !S_ISDIR(status->st_mode)) return false;
@@ -214,7 +221,8 @@ tl::expected<fs::path, std::string> Trash::trash_for(const fs::path& path) const
   if (!home) return tl::unexpected(os_text(home.error()));
   if (home->st_dev == item->st_dev) return m_home;
 
-  const fs::path top = top_directory(path, item->st_dev);
+  // The walk up to the volume's top follows the real folders, not a linked path to them.
+  const fs::path top = top_directory(real_location(path), item->st_dev);
   struct stat shared {};
   const fs::path shared_trash = top / ".Trash";
   if (is_real_folder(shared_trash, &shared) && (shared.st_mode & S_ISVTX) != 0) {
@@ -250,7 +258,7 @@ tl::expected<void, std::string> Trash::move_to_trash(const std::vector<fs::path>
     if (*trash != m_home) {
       fs::path base = trash->parent_path();
       if (base.filename() == ".Trash") base = base.parent_path();
-      recorded = path.lexically_relative(base).native();
+      recorded = real_location(path).lexically_relative(base).native();
     }
     const std::string info = "[Trash Info]\nPath=" + percent_encode(recorded) + "\nDeletionDate=" + now_text() + "\n";
 
