@@ -81,9 +81,8 @@ std::optional<double> number(const json& request, const char* key) {
   return it->get<double>();
 }
 
-}  // namespace
-
-static json sheet_json(const FileExplorerWidget& app) {
+// The open sheet: for now the confirmation of a destructive step.
+json sheet_json(const FileExplorerWidget& app) {
   const auto& confirmation = app.confirmation();
   if (!confirmation) return json();
   return {{"title", confirmation->title},
@@ -91,6 +90,8 @@ static json sheet_json(const FileExplorerWidget& app) {
           {"details", confirmation->details},
           {"action", confirmation->action}};
 }
+
+}  // namespace
 
 json state_json(const FileExplorerWidget& app) {
   json entries = json::array();

@@ -312,13 +312,11 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::invoke(std
   } else if (op == "files.open") {
     update(msg::Open{spec->payload.at(0)});
     outcome = InvokeOutcome::Handled;
-  } else if (op == "files.entry-command") {
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(spec->payload.at(1), error)))
-      return tl::unexpected(std::string("file location is no longer available"));
-    outcome = file_operation(op, spec->payload, args);
   } else {
-    outcome = file_operation(op, spec->payload, args);
+    std::error_code error;
+    if (op == "files.entry-command" && !fs::exists(fs::symlink_status(spec->payload.at(1), error)))
+      return tl::unexpected(std::string("file location is no longer available"));
+    outcome = file_operation(op, spec->payload, args);  // clipboard, Trash, creation, renaming
   }
   if (outcome && *outcome == InvokeOutcome::Handled) m_view_dirty = true;
   return outcome;
