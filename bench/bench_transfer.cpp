@@ -55,20 +55,25 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Median wall time of `runs` copies of `source` by cp and by transfer, alternating.
+// Median wall time of `runs` copies of `source` by cp and by transfer. Each copy starts after
+// the previous one was removed and everything was written back, and the two take turns at
+// going first, so that neither inherits the other's dirty pages or write-back.
 std::pair<double, double> race(const fs::path& source, const fs::path& work, int runs) {
   std::vector<double> cp_times, transfer_times;
-  for (int run = 0; run < runs; ++run) {
-    const fs::path cp_target = work / "cp";
-    const std::string command = "cp -r '" + source.native() + "' '" + cp_target.native() + "'";
-    auto start = Clock::now();
+  const auto time_cp = [&] {
+    const fs::path target = work / "cp";
+    const std::string command = "cp -r '" + source.native() + "' '" + target.native() + "'";
+    ::sync();
+    const auto start = Clock::now();
     if (std::system(command.c_str()) != 0) std::exit(2);
     cp_times.push_back(seconds_since(start));
-    fs::remove_all(cp_target);
-
+    fs::remove_all(target);
+  };
+  const auto time_transfer = [&] {
     const fs::path target = work / "transfer";
     fs::create_directory(target);
-    start = Clock::now();
+    ::sync();
+    const auto start = Clock::now();
     auto copied = vemo::fileops::transfer(source, target, vemo::fileops::TransferMode::Copy);
     transfer_times.push_back(seconds_since(start));
     if (!copied) {
@@ -76,7 +81,15 @@ std::pair<double, double> race(const fs::path& source, const fs::path& work, int
       std::exit(2);
     }
     fs::remove_all(target);
-    ::sync();
+  };
+  for (int run = 0; run < runs; ++run) {
+    if (run % 2 == 0) {
+      time_cp();
+      time_transfer();
+    } else {
+      time_transfer();
+      time_cp();
+    }
   }
   std::sort(cp_times.begin(), cp_times.end());
   std::sort(transfer_times.begin(), transfer_times.end());
@@ -109,8 +122,8 @@ int main(int argc, char** argv) {
   fs::create_directory(work);
 
   const double bytes = 1000.0 * (1 << 20) + 512.0 * (1 << 20);
-  const auto [cp_large, transfer_large] = race(large, work, 3);
-  const auto [cp_small, transfer_small] = race(small, work, 5);
+  const auto [cp_large, transfer_large] = race(large, work, 5);
+  const auto [cp_small, transfer_small] = race(small, work, 7);
   std::printf("large: cp %.3f s (%.2f GB/s), transfer %.3f s (%.2f GB/s)\n", cp_large, bytes / cp_large / 1e9,
               transfer_large, bytes / transfer_large / 1e9);
   std::printf("small: cp %.3f s, transfer %.3f s\n", cp_small, transfer_small);
