@@ -81,6 +81,16 @@ std::optional<double> number(const json& request, const char* key) {
   return it->get<double>();
 }
 
+// The open sheet: for now the confirmation of a destructive step.
+json sheet_json(const FileExplorerWidget& app) {
+  const auto& confirmation = app.confirmation();
+  if (!confirmation) return json();
+  return {{"title", confirmation->title},
+          {"summary", confirmation->summary},
+          {"details", confirmation->details},
+          {"action", confirmation->action}};
+}
+
 }  // namespace
 
 json state_json(const FileExplorerWidget& app) {
@@ -98,8 +108,8 @@ json state_json(const FileExplorerWidget& app) {
              {"sort", {{"key", sort_key_name(app.sort_key())}, {"descending", app.sort_descending()}}},
              {"show_hidden", app.show_hidden()},
              {"item_size_level", app.item_size_level()},
-             {"renaming", json()},
-             {"sheet", json()},
+             {"renaming", app.renaming() ? json(app.renaming()->row) : json()},
+             {"sheet", sheet_json(app)},
              {"menu", json()},
              {"loading", app.loading()}});
 }

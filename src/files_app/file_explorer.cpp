@@ -329,10 +329,14 @@ std::vector<actions::Resource> FileExplorerWidget::resources() const {
   facts.location_is_dir = fs::is_directory(m_location, error);
   facts.can_hold_new_entries = facts.location_is_dir && ::access(m_location.c_str(), W_OK | X_OK) == 0;
   facts.is_trash = is_trash();
+  facts.clipboard_empty = m_clipboard.empty();
+  facts.has_undo_record = m_undo_trash.has_value();
   std::vector<actions::Resource> out;
   out.push_back(command::folder_resource(facts));
   auto entries = command::entry_resources(m_entries, facts.is_trash);
   std::move(entries.begin(), entries.end(), std::back_inserter(out));
+  auto templates = template_resources(facts.can_hold_new_entries);
+  std::move(templates.begin(), templates.end(), std::back_inserter(out));
   return out;
 }
 
@@ -360,12 +364,12 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::invoke(std
   } else if (op == "files.open") {
     update(msg::Open{spec->payload.at(0)});
     outcome = InvokeOutcome::Handled;
-  } else if (op == "files.entry-command") {
+  } else {
     std::error_code error;
-    if (!fs::exists(fs::symlink_status(spec->payload.at(1), error)))
+    if (op == "files.entry-command" && !fs::exists(fs::symlink_status(spec->payload.at(1), error)))
       return tl::unexpected(std::string("file location is no longer available"));
+    outcome = file_operation(op, spec->payload, args);  // clipboard, Trash, creation, renaming
   }
-  (void)args;  // the operations that take arguments (rename, new folder) arrive with file operations
   if (outcome && *outcome == InvokeOutcome::Handled) m_view_dirty = true;
   return outcome;
 }
@@ -407,7 +411,9 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::folder_com
       return InvokeOutcome::NotHandled;
     }
     case FolderCommand::EmptyTrash:
-    case FolderCommand::UndoTrash:
+      if (!is_trash()) return InvokeOutcome::NotHandled;
+      return handled(msg::RequestEmptyTrash{});
+    case FolderCommand::UndoTrash: return handled(msg::UndoTrash{});
     case FolderCommand::RemoveFavorite:
     case FolderCommand::KeyboardShortcuts:
       return InvokeOutcome::NotHandled;

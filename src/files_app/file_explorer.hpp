@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <tl/expected.hpp>
 
+#include "files_app/file_operations.hpp"
 #include "files_app/message.hpp"
 #include "model/file_entry.hpp"
 #include "model/sorting.hpp"
@@ -23,6 +24,7 @@
 namespace vemo_ui::widget::button { class Button; }
 namespace vemo_ui::widget::scrollable { class Scrollable; }
 namespace vemo_ui::widget::spinner { class Spinner; }
+namespace vemo_ui::widget::text_input { class TextInput; }
 
 namespace vemo::app {
 
@@ -93,6 +95,10 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::uint64_t load_generation() const { return m_load_generation; }
   vemo_ui::Instant next_refresh_at() const { return m_next_refresh_at; }
   std::string pill_text() const;
+  const Clipboard& clipboard() const { return m_clipboard; }
+  const std::optional<std::vector<std::filesystem::path>>& undo_trash() const { return m_undo_trash; }
+  const std::optional<RenameState>& renaming() const { return m_renaming; }
+  const std::optional<Confirmation>& confirmation() const { return m_confirmation; }
   // Keeps the pill visible whatever the time (prepared pictures).
   void set_status_pinned(bool pinned) { m_status_pinned = pinned; }
 
@@ -140,6 +146,40 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::OpenTerminal&);
   bool apply(const msg::EditLocation&);
   views::ToolbarState toolbar_state() const;
+  // File operations (file_operations.cpp)
+  bool apply(const msg::BeginRename&);
+  bool apply(const msg::SetRenameText& m);
+  bool apply(const msg::CommitRename&);
+  bool apply(const msg::CancelRename&);
+  bool apply(const msg::NewFolder&);
+  bool apply(const msg::NewFromTemplate& m);
+  bool apply(const msg::Copy&);
+  bool apply(const msg::Cut&);
+  bool apply(const msg::Paste&);
+  bool apply(const msg::MoveToFolder& m);
+  bool apply(const msg::MoveToTrash&);
+  bool apply(const msg::UndoTrash&);
+  bool apply(const msg::RestoreFromTrash&);
+  bool apply(const msg::RequestEmptyTrash&);
+  bool apply(const msg::ConfirmSheet&);
+  bool apply(const msg::CloseSheet&);
+
+  std::vector<std::filesystem::path> selected_paths() const;
+  std::vector<actions::Resource> template_resources(bool can_hold_new_entries) const;
+  PasteOutcome paste_clipboard();
+  void permanently_delete(const std::vector<std::filesystem::path>& paths);
+  void empty_trash();
+  // Selects `path` alone after a reload and starts renaming it.
+  void select_and_rename(const std::filesystem::path& path);
+  void end_rename();
+  // The rename field over the renamed row, placed after layout and drawn above the list.
+  void place_rename_field();
+  void draw_rename_field(vemo_ui::Painter& painter);
+  // Keys, text and presses while an entry is being renamed; nothing when not renaming.
+  std::optional<vemo_ui::EventResult> route_rename_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx);
+  tl::expected<actions::InvokeOutcome, std::string> file_operation(const std::string& operation,
+                                                                   const std::vector<std::string>& payload,
+                                                                   const nlohmann::json& args);
 
   // The listing as the settings want it: hidden entries dropped unless shown, then sorted.
   void arrange(std::vector<model::FileEntry>& entries) const;
@@ -190,6 +230,13 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   vemo_ui::status_bubble::StatusBubble m_bubble;
   std::optional<vemo_ui::Point> m_pointer;
   bool m_reduced_motion = false;
+
+  // File operations
+  Clipboard m_clipboard;
+  std::optional<std::vector<std::filesystem::path>> m_undo_trash;
+  std::optional<RenameState> m_renaming;
+  std::unique_ptr<vemo_ui::widget::text_input::TextInput> m_rename_field;
+  std::optional<Confirmation> m_confirmation;
 
   vemo_ui::Instant m_next_refresh_at;
   bool m_view_dirty = false;

@@ -68,6 +68,7 @@ LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
     views::FileViewState state;
     state.entries = &m_entries;
     state.selection = m_selection;
+    if (m_renaming) state.renaming = m_renaming->row;
     state.zoom = zoom();
     state.layout = m_view_mode == ViewMode::Grid ? views::FileLayout::Grid : views::FileLayout::List;
     state.sort_key = m_sort_key;
@@ -83,6 +84,7 @@ void FileExplorerWidget::apply_layout(const LayoutNode& node) {
   Widget::apply_layout(node);
   m_content_rect = node.children.at(1).frame;
   if (m_view) m_view->set_visible_rect(m_content_rect);
+  place_rename_field();
 }
 
 std::vector<vemo_ui::Widget*> FileExplorerWidget::children_mut() {
@@ -113,6 +115,7 @@ void FileExplorerWidget::draw(vemo_ui::Painter& painter) {
     painter.draw_text(empty, {m_content_rect.center().x - m.width / 2, m_content_rect.center().y - m.height / 2}, style,
                       theme.colors.secondary_text);
   }
+  draw_rename_field(painter);
 }
 
 void FileExplorerWidget::draw_overlay(vemo_ui::Painter& painter) {
@@ -164,17 +167,17 @@ std::optional<Message> FileExplorerWidget::message_for_key(const vemo_ui::KeyEve
     case KeyAction::ClearSelection:
       if (m_selection.empty()) return std::nullopt;
       return msg::ClearSelection{};
-    // Their features come with the location bar, file operations, menus and sheets.
     case KeyAction::EditLocation: return msg::EditLocation{};
+    case KeyAction::Copy: return msg::Copy{};
+    case KeyAction::Cut: return msg::Cut{};
+    case KeyAction::Paste: return msg::Paste{};
+    case KeyAction::UndoTrash: return msg::UndoTrash{};
+    case KeyAction::NewFolder: return msg::NewFolder{};
+    case KeyAction::MoveToTrash: return msg::MoveToTrash{};
+    case KeyAction::BeginRename: return msg::BeginRename{};
+    // Their features come with menus and sheets.
     case KeyAction::ShowShortcuts:
-    case KeyAction::Copy:
-    case KeyAction::Cut:
-    case KeyAction::Paste:
-    case KeyAction::UndoTrash:
-    case KeyAction::NewFolder:
-    case KeyAction::MoveToTrash:
     case KeyAction::ContextMenu:
-    case KeyAction::BeginRename:
       return std::nullopt;
   }
   return std::nullopt;
@@ -187,6 +190,13 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
   if (const auto* pointer = std::get_if<vemo_ui::PointerEvent>(&event)) m_pointer = pointer->position;
   else if (std::holds_alternative<vemo_ui::PointerLeaveEvent>(event)) m_pointer.reset();
   if (over_pill() != was_over_pill) request_redraw();  // the pill stops or starts fading
+  if (const auto routed = route_rename_event(event, ctx)) return *routed;
+  // An open confirmation takes Escape; its other input arrives with the sheets.
+  if (const auto* key = std::get_if<vemo_ui::KeyEvent>(&event);
+      key && m_confirmation && key->state == vemo_ui::KeyState::Pressed && key->key == "Escape") {
+    update(msg::CloseSheet{});
+    return vemo_ui::EventResult::Handled;
+  }
   // The window's keys come before the scroll area's own (Home and End move the cursor
   // rather than the view); what the map leaves alone goes on to the children.
   // While a path is typed, its field takes the keys before the window's shortcuts.

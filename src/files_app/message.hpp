@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "model/sorting.hpp"
 #include "platform/ui/geometry.hpp"
@@ -50,6 +51,25 @@ struct SetItemSizeLevel { int level; };
 struct OpenTerminal {};
 // The path bar turns into a text field holding the current path.
 struct EditLocation {};
+// Editing
+struct BeginRename {};
+struct SetRenameText { std::string text; };
+struct CommitRename {};
+struct CancelRename {};
+struct NewFolder {};
+struct NewFromTemplate { std::filesystem::path template_path; };
+// Clipboard and Trash
+struct Copy {};
+struct Cut {};
+struct Paste {};
+struct MoveToFolder { std::vector<std::filesystem::path> paths; std::filesystem::path target; };
+struct MoveToTrash {};
+struct UndoTrash {};
+struct RestoreFromTrash {};
+struct RequestEmptyTrash {};
+// The open confirmation: its action button, or closing it.
+struct ConfirmSheet {};
+struct CloseSheet {};
 }  // namespace msg
 
 using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::Forward, msg::Refresh,
@@ -57,6 +77,10 @@ using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::
                              msg::StartDrag, msg::MoveCursorTo, msg::SelectAll, msg::ClearSelection,
                              msg::MoveCursor, msg::OpenCursor, msg::SetSortKey, msg::SetSortDirection,
                              msg::ToggleSortDirection, msg::SetViewMode, msg::ToggleHidden,
-                             msg::SetItemSizeLevel, msg::OpenTerminal, msg::EditLocation>;
+                             msg::SetItemSizeLevel, msg::OpenTerminal, msg::EditLocation, msg::BeginRename,
+                             msg::SetRenameText, msg::CommitRename, msg::CancelRename, msg::NewFolder,
+                             msg::NewFromTemplate, msg::Copy, msg::Cut, msg::Paste, msg::MoveToFolder,
+                             msg::MoveToTrash, msg::UndoTrash, msg::RestoreFromTrash, msg::RequestEmptyTrash,
+                             msg::ConfirmSheet, msg::CloseSheet>;
 
 }  // namespace vemo::app

@@ -22,6 +22,7 @@ void FileExplorerWidget::navigate(const fs::path& path) {
 
 void FileExplorerWidget::load_location(const fs::path& path) {
   m_loading = true;
+  end_rename();  // the row it stood for belongs to the old listing
   m_selection.clear();
   m_last_click.reset();
   m_load_error.reset();
@@ -64,6 +65,7 @@ bool FileExplorerWidget::rescan() {
 void FileExplorerWidget::periodic_refresh() {
   if (m_now < m_next_refresh_at) return;
   m_next_refresh_at = m_now + refresh_interval(m_entries.size());
+  if (m_renaming) return;  // the renamed row must not move under the field
   rescan();
 }
 

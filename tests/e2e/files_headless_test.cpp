@@ -246,3 +246,64 @@ TEST(FilesHeadless, BadRequestsAreAnsweredAndTheConnectionStays) {
 }
 
 }  // namespace
+
+TEST(FilesHeadless, FileOperationsFromTheKeyboard) {
+  TestDir dir({folder("W"), file("W/a.txt", "A"), file("W/b.txt", "B"), folder("W/sub")});
+  const std::filesystem::path trash = dir / "home/.local/share/Trash/files";
+  {
+    FilesProcess files(dir, dir / "W");
+    ASSERT_TRUE(files.started());
+    const auto key = [&](const char* name, json mods = json::array()) {
+      files.request({{"op", "key"}, {"key", name}, {"mods", mods}});
+    };
+    // Copy a.txt, paste it into sub.
+    key("ArrowDown");
+    key("ArrowDown");
+    EXPECT_EQ(files.state()["selection"], json::array({1}));
+    key("c", {"primary"});
+    EXPECT_EQ(files.state()["status"], "Copied 1 item");
+    files.open(dir / "W/sub");
+    key("v", {"primary"});
+    json state = files.state();
+    EXPECT_EQ(state["status"], "Pasted 1 item");
+    EXPECT_EQ(state["entries"], json::array({"a.txt"}));
+
+    // New folder, renamed by typing; then the folder is moved to the Trash and back.
+    key("n", {"primary", "shift"});
+    state = files.state();
+    EXPECT_EQ(state["entries"], json::array({"New Folder", "a.txt"}));
+    EXPECT_EQ(state["renaming"], 0);
+    files.request({{"op", "text"}, {"text", "Plans"}});
+    // A press outside the rename field renames.
+    files.request({{"op", "pointer"}, {"event", "press"}, {"x", 600}, {"y", 550}, {"button", "primary"}});
+    files.request({{"op", "pointer"}, {"event", "release"}, {"x", 600}, {"y", 550}, {"button", "primary"}});
+    state = files.state();
+    EXPECT_EQ(state["status"], "Renamed");
+    EXPECT_EQ(state["renaming"], nullptr);
+    EXPECT_EQ(state["entries"], json::array({"Plans", "a.txt"}));
+    key("Home");
+    key("Delete");
+    EXPECT_EQ(files.state()["status"], "Moved 1 item to Trash");
+    EXPECT_TRUE(std::filesystem::is_directory(trash / "Plans"));
+    key("z", {"primary"});
+    state = files.state();
+    EXPECT_EQ(state["status"], "Restored 1 item");
+    EXPECT_EQ(state["entries"], json::array({"Plans", "a.txt"}));
+
+    // Trash a.txt; in the Trash, Delete asks before anything is deleted.
+    key("End");
+    key("Delete");
+    EXPECT_EQ(files.state()["entries"], json::array({"Plans"}));
+  }
+  FilesProcess files(dir, trash);
+  ASSERT_TRUE(files.started());
+  const auto key = [&](const char* name) { files.request({{"op", "key"}, {"key", name}}); };
+  json state = files.state();
+  EXPECT_EQ(state["entries"], json::array({"a.txt"}));
+  key("Home");
+  key("Delete");
+  state = files.state();
+  EXPECT_EQ(state["sheet"]["title"], "Permanently delete 1 item?");
+  EXPECT_EQ(state["sheet"]["action"], "Delete Permanently");
+  EXPECT_EQ(state["entries"], json::array({"a.txt"}));
+}

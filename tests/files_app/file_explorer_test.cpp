@@ -177,7 +177,7 @@ TEST_F(FileExplorerTest, KeyboardMovesTheCursor) {
   EXPECT_EQ(app.location(), dir / "A/B");
   window.key("Backspace");
   EXPECT_EQ(app.location(), dir / "A");
-  EXPECT_EQ(window.key("c", {.control = true}), vemo_ui::EventResult::Ignored);  // copying arrives later
+  EXPECT_EQ(window.key("F1"), vemo_ui::EventResult::Ignored);  // the shortcuts sheet arrives with the sheets
 }
 
 TEST_F(FileExplorerTest, ItemSizeIsClampedAndKeptInTheZoomFile) {

@@ -20,6 +20,16 @@ tl::expected<DirectoryReader, int> DirectoryReader::open(const std::filesystem::
   return DirectoryReader(dir);
 }
 
+tl::expected<DirectoryReader, int> DirectoryReader::adopt(int fd) {
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return tl::unexpected(error);
+  }
+  return DirectoryReader(dir);
+}
+
 DirectoryReader::DirectoryReader(DirectoryReader&& other) noexcept : m_dir(other.m_dir) {
   other.m_dir = nullptr;
 }

@@ -14,6 +14,8 @@ namespace vemo::os {
 class DirectoryReader {
  public:
   static tl::expected<DirectoryReader, int> open(const std::filesystem::path& folder);
+  // Reads the folder behind an open descriptor; takes ownership of `fd` (closed on failure too).
+  static tl::expected<DirectoryReader, int> adopt(int fd);
 
   DirectoryReader(DirectoryReader&& other) noexcept;
   DirectoryReader& operator=(DirectoryReader&& other) noexcept;

@@ -1,0 +1,478 @@
+// File operations of the window: clipboard and paste, moving to a folder, the Trash with its
+// undo, new folders and files from templates, inline renaming, and their action requests.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "command/resource_id.hpp"
+#include "fileops/creation.hpp"
+#include "fileops/names.hpp"
+#include "fileops/transfer.hpp"
+#include "fileops/trash_ops.hpp"
+#include "files_app/entry_list.hpp"
+#include "files_app/file_explorer.hpp"
+#include "i18n/catalog.hpp"
+#include "model/workspace_roots.hpp"
+#include "platform/text/lossy_utf8.hpp"
+#include "platform/trash/trash.hpp"
+#include "platform/ui/painter.hpp"
+#include "platform/ui/widgets.hpp"
+
+namespace vemo::app {
+
+namespace fs = std::filesystem;
+using fileops::TransferMode;
+
+namespace {
+
+std::optional<trash::Trash> trash_component(const AppEnvironment& env) {
+  if (!env.data_dir) return std::nullopt;
+  return trash::Trash(*env.data_dir / "Trash", ::getuid());
+}
+
+const std::string no_trash = "there is no data folder to hold the Trash";
+
+std::string shown(const fs::path& path) { return text::lossy_utf8(path.native()); }
+
+}  // namespace
+
+std::vector<fs::path> FileExplorerWidget::selected_paths() const {
+  std::vector<fs::path> paths;
+  for (const std::size_t row : m_selection.selected())
+    if (row < m_entries.size()) paths.push_back(m_entries[row].path.fs());
+  return paths;
+}
+
+// ---- clipboard ------------------------------------------------------------------------------
+
+bool FileExplorerWidget::apply(const msg::Copy&) {
+  auto paths = selected_paths();
+  if (paths.empty()) return false;
+  const std::size_t count = paths.size();
+  m_clipboard = Clipboard{std::move(paths), false};
+  set_status(i18n::tr_args("files-copied", {{"count", count}}));
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::Cut&) {
+  auto paths = selected_paths();
+  if (paths.empty()) return false;
+  const std::size_t count = paths.size();
+  m_clipboard = Clipboard{std::move(paths), true};
+  set_status(i18n::tr_args("files-cut", {{"count", count}}));
+  return true;
+}
+
+PasteOutcome FileExplorerWidget::paste_clipboard() {
+  PasteOutcome outcome;
+  const TransferMode mode = m_clipboard.cut ? TransferMode::Move : TransferMode::Copy;
+  std::vector<fs::path> failed;
+  for (const fs::path& source : m_clipboard.paths) {
+    auto moved = fileops::transfer(source, m_location, mode);
+    if (moved) {
+      ++outcome.succeeded;
+    } else {
+      outcome.failures.push_back(shown(source) + ": " + moved.error());
+      failed.push_back(source);
+    }
+  }
+  // A cut keeps only what failed, so that pasting again retries just those.
+  if (m_clipboard.cut) m_clipboard.paths = std::move(failed);
+  load_location(fs::path(m_location));
+  if (outcome.failures.empty())
+    set_status(i18n::tr_args("files-pasted", {{"count", outcome.succeeded}}));
+  else
+    set_status(i18n::tr_args("files-pasted-with-failures",
+                             {{"count", outcome.succeeded}, {"failed", outcome.failures.size()}}));
+  return outcome;
+}
+
+bool FileExplorerWidget::apply(const msg::Paste&) {
+  if (m_clipboard.empty()) return false;
+  paste_clipboard();
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::MoveToFolder& m) {
+  std::size_t moved = 0, failed = 0;
+  for (const fs::path& path : m.paths) {
+    // Nothing to do for an item already there, and no folder goes into itself.
+    if (fileops::is_within(m.target, path) || model::same_components(path.parent_path(), m.target)) continue;
+    if (fileops::transfer(path, m.target, TransferMode::Move)) ++moved;
+    else ++failed;
+  }
+  if (moved > 0) load_location(fs::path(m_location));
+  const std::string destination = m.target.filename().empty() ? shown(m.target) : shown(m.target.filename());
+  if (failed > 0)
+    set_status(i18n::tr_args("files-moved-with-failures",
+                             {{"moved", moved}, {"destination", destination}, {"failed", failed}}));
+  else if (moved > 0)
+    set_status(i18n::tr_args("files-moved-to-folder", {{"count", moved}, {"destination", destination}}));
+  else
+    set_status(i18n::tr("files-nothing-to-move"));
+  return true;
+}
+
+// ---- Trash ----------------------------------------------------------------------------------
+
+bool FileExplorerWidget::apply(const msg::MoveToTrash&) {
+  auto paths = selected_paths();
+  if (paths.empty()) return false;
+  const std::size_t count = paths.size();
+  if (is_trash()) {
+    // Items already in the Trash are only ever deleted for good, after confirmation.
+    m_confirmation = Confirmation{ConfirmationKind::PermanentDelete,
+                                  std::move(paths),
+                                  i18n::tr_args("files-permanent-delete-title", {{"count", count}}),
+                                  i18n::tr_args("files-permanent-delete-summary", {{"count", count}}),
+                                  {i18n::tr("files-permanent-delete-loss")},
+                                  i18n::tr("files-permanent-delete-confirm")};
+    return true;
+  }
+  const auto trash = trash_component(m_env);
+  if (!trash) {
+    set_status(i18n::tr_args("files-delete-failed", {{"error", no_trash}}));
+    return true;
+  }
+  const auto before = fileops::trash_snapshot(m_env.trash_location());
+  if (auto moved = trash->move_to_trash(paths); !moved) {
+    set_status(i18n::tr_args("files-delete-failed", {{"error", moved.error()}}));
+    return true;
+  }
+  const auto after = fileops::trash_snapshot(m_env.trash_location());
+  m_undo_trash = fileops::undo_record_from(before, after, count);
+  load_location(fs::path(m_location));
+  set_status(i18n::tr_args("files-moved-to-trash", {{"count", count}}));
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::UndoTrash&) {
+  const std::string unavailable = i18n::tr("files-undo-trash-unavailable");
+  if (!m_undo_trash) {
+    set_status(unavailable);
+    return true;
+  }
+  const auto snapshot = fileops::trash_snapshot(m_env.trash_location());
+  const bool intact = snapshot && std::all_of(m_undo_trash->begin(), m_undo_trash->end(), [&](const fs::path& p) {
+    return std::find(snapshot->begin(), snapshot->end(), p) != snapshot->end();
+  });
+  const auto trash = trash_component(m_env);
+  if (!intact || !trash) {
+    m_undo_trash.reset();
+    set_status(unavailable);
+    return true;
+  }
+  auto listed = trash->list();
+  auto restored = listed ? trash->restore(fileops::items_at(*listed, *m_undo_trash))
+                         : tl::expected<std::size_t, std::string>(tl::unexpected(listed.error()));
+  if (!restored) {
+    // The record stays: the user may free the original place and try again.
+    set_status(i18n::tr_args("files-undo-trash-failed", {{"error", restored.error()}}));
+    return true;
+  }
+  const std::size_t expected = m_undo_trash->size();
+  m_undo_trash.reset();
+  if (*restored != expected) {
+    set_status(unavailable);
+    return true;
+  }
+  load_location(fs::path(m_location));
+  set_status(i18n::tr_args("files-undo-trash-restored", {{"count", *restored}}));
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::RestoreFromTrash&) {
+  auto paths = selected_paths();
+  if (paths.empty() || !is_trash()) return false;
+  m_undo_trash.reset();
+  const auto trash = trash_component(m_env);
+  auto listed = trash ? trash->list() : tl::expected<std::vector<trash::TrashedItem>, std::string>(tl::unexpected(no_trash));
+  auto restored = listed ? trash->restore(fileops::items_at(*listed, paths))
+                         : tl::expected<std::size_t, std::string>(tl::unexpected(listed.error()));
+  if (!restored) {
+    set_status(i18n::tr_args("files-restore-failed", {{"error", restored.error()}}));
+    return true;
+  }
+  load_location(fs::path(m_location));
+  set_status(i18n::tr_args("files-restored", {{"count", *restored}}));
+  return true;
+}
+
+void FileExplorerWidget::permanently_delete(const std::vector<fs::path>& paths) {
+  m_undo_trash.reset();
+  const auto trash = trash_component(m_env);
+  auto listed = trash ? trash->list() : tl::expected<std::vector<trash::TrashedItem>, std::string>(tl::unexpected(no_trash));
+  auto purged = listed ? trash->purge(fileops::items_at(*listed, paths))
+                       : tl::expected<std::size_t, std::string>(tl::unexpected(listed.error()));
+  if (!purged) {
+    set_status(i18n::tr_args("files-delete-failed", {{"error", purged.error()}}));
+    return;
+  }
+  load_location(fs::path(m_location));
+  set_status(i18n::tr_args("files-permanently-deleted", {{"count", *purged}}));
+}
+
+void FileExplorerWidget::empty_trash() {
+  m_undo_trash.reset();
+  const auto trash = trash_component(m_env);
+  auto listed = trash ? trash->list() : tl::expected<std::vector<trash::TrashedItem>, std::string>(tl::unexpected(no_trash));
+  auto purged = listed ? trash->purge(*listed) : tl::expected<std::size_t, std::string>(tl::unexpected(listed.error()));
+  if (!purged) {
+    set_status(i18n::tr_args("files-empty-trash-failed", {{"error", purged.error()}}));
+    return;
+  }
+  load_location(fs::path(m_location));
+  set_status(*purged == 0 ? i18n::tr("files-trash-already-empty")
+                          : i18n::tr_args("files-emptied-trash", {{"count", *purged}}));
+}
+
+bool FileExplorerWidget::apply(const msg::RequestEmptyTrash&) {
+  std::size_t count = 0;
+  if (const auto trash = trash_component(m_env))
+    if (auto listed = trash->list()) count = listed->size();
+  m_confirmation = Confirmation{ConfirmationKind::EmptyTrash,
+                                {},
+                                i18n::tr("files-empty-trash-title"),
+                                i18n::tr_args("files-empty-trash-summary", {{"count", count}}),
+                                {i18n::tr("files-permanent-delete-loss")},
+                                i18n::tr("files-empty-trash-confirm")};
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::ConfirmSheet&) {
+  if (!m_confirmation) return false;
+  const Confirmation confirmed = std::move(*m_confirmation);
+  m_confirmation.reset();
+  if (confirmed.kind == ConfirmationKind::PermanentDelete) permanently_delete(confirmed.paths);
+  else empty_trash();
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::CloseSheet&) {
+  if (!m_confirmation) return false;
+  m_confirmation.reset();
+  return true;
+}
+
+// ---- creation and renaming ------------------------------------------------------------------
+
+void FileExplorerWidget::select_and_rename(const fs::path& path) {
+  const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.path == path; });
+  if (found == m_entries.end()) return;  // hidden, or gone already
+  m_selection.select_only(static_cast<std::size_t>(found - m_entries.begin()));
+  apply(msg::BeginRename{});
+}
+
+bool FileExplorerWidget::apply(const msg::NewFolder&) {
+  auto made = fileops::create_folder(m_location, i18n::tr("files-new-folder-default-name"));
+  if (!made) {
+    set_status(i18n::tr_args("files-new-folder-failed", {{"error", made.error()}}));
+    return true;
+  }
+  load_location(fs::path(m_location));
+  select_and_rename(*made);
+  set_status(i18n::tr("files-created-folder"));
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::NewFromTemplate& m) {
+  auto made = fileops::transfer(m.template_path, m_location, TransferMode::Copy);
+  if (!made) {
+    set_status(i18n::tr_args("files-new-file-failed", {{"error", made.error()}}));
+    return true;
+  }
+  load_location(fs::path(m_location));
+  select_and_rename(*made);
+  set_status(i18n::tr("files-created-file"));
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::BeginRename&) {
+  const auto cursor = m_selection.cursor();
+  // Names in the Trash belong to its information files: they are never renamed here.
+  if (!cursor || *cursor >= m_entries.size() || is_trash()) return false;
+  const model::FileEntry& entry = m_entries[*cursor];
+  m_renaming = RenameState{*cursor, entry.path.fs(), entry.name};
+  if (!m_rename_field) {
+    m_rename_field = std::make_unique<vemo_ui::TextInput>();
+    m_rename_field->with_id("files.rename_input").with_placeholder(i18n::tr("files-new-name-placeholder"));
+  }
+  m_rename_field->set_text(m_renaming->text);
+  m_rename_field->select_all();
+  m_rename_field->set_focus(true);
+  m_status_text.reset();
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::SetRenameText& m) {
+  if (!m_renaming) return false;
+  m_renaming->text = m.text;
+  if (m_rename_field) m_rename_field->set_text(m.text);
+  return true;
+}
+
+void FileExplorerWidget::end_rename() {
+  m_renaming.reset();
+  if (m_rename_field) m_rename_field->set_focus(false);
+}
+
+bool FileExplorerWidget::apply(const msg::CancelRename&) {
+  if (!m_renaming) return false;
+  end_rename();
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::CommitRename&) {
+  if (!m_renaming) return false;
+  const RenameState state = *m_renaming;
+  end_rename();
+  const std::string_view typed = fileops::trim_white_space(state.text);
+  if (typed.empty() || typed == text::lossy_utf8(state.path.filename().native())) return true;
+  auto renamed = fileops::rename_item(state.path, typed);
+  if (!renamed) {
+    set_status(i18n::tr_args("files-rename-failed", {{"error", renamed.error()}}));
+    return true;
+  }
+  load_location(fs::path(m_location));
+  set_status(i18n::tr("files-renamed"));
+  return true;
+}
+
+void FileExplorerWidget::place_rename_field() {
+  if (!m_renaming || !m_rename_field || m_view == nullptr) return;
+  // Where the file view drew the renamed entry's name; before its first draw, the entry's box.
+  const vemo_ui::Rect rect = m_view_cells.rename_rect->value_or(m_view->geometry().item_rect(m_renaming->row));
+  vemo_ui::LayoutNode node = vemo_ui::LayoutNode::leaf(m_rename_field.get());
+  node.frame = rect;
+  m_rename_field->apply_layout(node);
+}
+
+void FileExplorerWidget::draw_rename_field(vemo_ui::Painter& painter) {
+  if (!m_renaming || !m_rename_field || m_loading || m_load_error) return;
+  place_rename_field();  // the view has just drawn the row and left its name's rectangle
+  const vemo_ui::Rect field = m_rename_field->bounds();
+  if (field.y < m_content_rect.y || field.bottom() > m_content_rect.bottom()) return;  // scrolled out
+  painter.draw_child(*m_rename_field);
+}
+
+std::optional<vemo_ui::EventResult> FileExplorerWidget::route_rename_event(const vemo_ui::Event& event,
+                                                                           vemo_ui::EventContext& ctx) {
+  if (!m_renaming || !m_rename_field) return std::nullopt;
+  if (const auto* pointer = std::get_if<vemo_ui::PointerEvent>(&event)) {
+    const bool inside = m_rename_field->bounds().contains(pointer->position);
+    if (pointer->action == vemo_ui::PointerAction::Press && pointer->button == vemo_ui::PointerButton::Primary &&
+        !inside) {
+      update(msg::CommitRename{});
+      return std::nullopt;  // the press goes on to what it landed on
+    }
+    if (inside || m_rename_field->wants_pointer_capture()) {
+      m_rename_field->handle_event(event, ctx);
+      request_redraw();
+      return vemo_ui::EventResult::Handled;
+    }
+    return std::nullopt;
+  }
+  const bool for_field = std::holds_alternative<vemo_ui::KeyEvent>(event) ||
+                         std::holds_alternative<vemo_ui::TextInputEvent>(event) ||
+                         std::holds_alternative<vemo_ui::TextEditingEvent>(event);
+  if (!for_field) return std::nullopt;
+  m_rename_field->handle_event(event, ctx);
+  if (m_rename_field->take_dirty()) m_renaming->text = m_rename_field->text();
+  if (const auto outcome = m_rename_field->take_outcome()) {
+    m_renaming->text = m_rename_field->text();
+    update(*outcome == vemo_ui::EditOutcome::Committed ? Message(msg::CommitRename{}) : Message(msg::CancelRename{}));
+  }
+  m_view_dirty = true;
+  request_redraw();
+  return vemo_ui::EventResult::Handled;  // the window's key map does not apply while renaming
+}
+
+// ---- action requests ------------------------------------------------------------------------
+
+std::vector<actions::Resource> FileExplorerWidget::template_resources(bool can_hold_new_entries) const {
+  std::vector<actions::Resource> out;
+  for (const fs::path& path : fileops::template_list(fileops::templates_folder(m_env.home))) {
+    actions::Resource resource;
+    resource.address = "files.template:" + command::local_resource_id(path.native());
+    resource.kind = "files.template";
+    resource.title = fileops::template_label(path);
+    actions::ActionSpec create;
+    create.id = "create";
+    create.title = resource.title;
+    create.kind = actions::ActionKind::Effect;
+    create.operation = "files.new-from-template";
+    create.payload = {path.native()};
+    if (!can_hold_new_entries)
+      create.unavailable = actions::Unavailable{"location_unavailable", "The current location cannot contain a new file"};
+    resource.actions.push_back(std::move(create));
+    out.push_back(std::move(resource));
+  }
+  return out;
+}
+
+tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::file_operation(
+    const std::string& operation, const std::vector<std::string>& payload, const nlohmann::json& args) {
+  using actions::InvokeOutcome;
+  const auto text_arg = [&](const char* name) -> std::optional<std::string> {
+    const auto it = args.find(name);
+    if (it == args.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+  };
+  if (operation == "files.paste") {
+    if (m_clipboard.empty()) return tl::unexpected(std::string("The clipboard is empty"));
+    const PasteOutcome outcome = paste_clipboard();
+    if (outcome.failures.empty()) return InvokeOutcome::Handled;
+    std::string joined;
+    for (const auto& failure : outcome.failures) joined += (joined.empty() ? "" : "; ") + failure;
+    return tl::unexpected("paste failed: " + joined);
+  }
+  if (operation == "files.new-folder") {
+    auto made = fileops::create_folder(m_location, text_arg("name").value_or(""));
+    if (!made) return tl::unexpected(made.error());
+    load_location(fs::path(m_location));
+    select_and_rename(*made);
+    set_status(i18n::tr("files-created-folder"));
+    return InvokeOutcome::Handled;
+  }
+  if (operation == "files.rename") {
+    auto renamed = fileops::rename_item(fs::path(payload.at(0)), text_arg("name").value_or(""));
+    if (!renamed) return tl::unexpected(renamed.error());
+    load_location(fs::path(m_location));
+    set_status(i18n::tr("files-renamed"));
+    return InvokeOutcome::Handled;
+  }
+  if (operation == "files.new-from-template") {
+    const auto folder = fileops::templates_folder(m_env.home);
+    if (!folder) return tl::unexpected(std::string("the Templates directory is unavailable"));
+    const auto templates = fileops::template_list(folder);
+    const fs::path wanted(payload.at(0));
+    if (std::find(templates.begin(), templates.end(), wanted) == templates.end())
+      return tl::unexpected(std::string("the template is no longer available"));
+    update(msg::NewFromTemplate{wanted});
+    return InvokeOutcome::Handled;
+  }
+  if (operation == "files.entry-command") {
+    const std::string& command = payload.at(0);
+    const fs::path path(payload.at(1));
+    const auto row = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.path == path; });
+    if (row == m_entries.end()) return tl::unexpected(std::string("file location is no longer available"));
+    m_selection.select_only(static_cast<std::size_t>(row - m_entries.begin()));
+    std::optional<Message> message;
+    if (command == "copy") message = msg::Copy{};
+    else if (command == "cut") message = msg::Cut{};
+    else if (command == "trash") {
+      if (is_trash())
+        return tl::unexpected(std::string("Use the separately confirmed permanent-delete action for items already in Trash"));
+      message = msg::MoveToTrash{};
+    } else if (command == "restore" && is_trash()) message = msg::RestoreFromTrash{};
+    else if (command == "purge" && is_trash()) message = msg::MoveToTrash{};  // asks for confirmation
+    if (!message) return InvokeOutcome::NotHandled;
+    if (!update(*message)) return tl::unexpected(std::string("file operation could not be applied"));
+    return InvokeOutcome::Handled;
+  }
+  return InvokeOutcome::NotHandled;
+}
+
+}  // namespace vemo::app

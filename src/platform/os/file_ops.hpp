@@ -1,0 +1,79 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+
+#include <tl/expected.hpp>
+
+namespace vemo::os {
+
+// System calls that never follow a final link and never replace an existing item. Errors are
+// errno values; os_error_text turns one into display text.
+
+// An owned file descriptor, closed on destruction.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : m_fd(fd) {}
+  Fd(Fd&& other) noexcept : m_fd(other.release()) {}
+  Fd& operator=(Fd&& other) noexcept;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd();
+
+  int get() const { return m_fd; }
+  bool valid() const { return m_fd >= 0; }
+  int release() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+// Status of `path` itself (lstat).
+tl::expected<struct stat, int> status_no_follow(const char* path);
+// Status of `name` relative to the folder handle `dir` without following it.
+tl::expected<struct stat, int> status_at(int dir, const char* name);
+tl::expected<struct stat, int> status_of_fd(int fd);
+
+// Moves `from` onto `to` with one atomic rename that fails with EEXIST instead of replacing.
+tl::expected<void, int> rename_no_replace(const char* from, const char* to);
+// A plain rename (replaces an existing file target); only for callers that checked the target.
+tl::expected<void, int> rename_plain(const char* from, const char* to);
+
+// Opens a folder for reading entries and relative operations; a final link is refused.
+tl::expected<Fd, int> open_folder(const char* path);
+// Opens `name` in `dir` for reading without following it (O_NOFOLLOW); a link gives ELOOP.
+tl::expected<Fd, int> open_at_no_follow(int dir, const char* name);
+// Creates `name` in `dir` as a new file for writing (O_CREAT|O_EXCL); an existing name gives EEXIST.
+tl::expected<Fd, int> create_new_file_at(int dir, const char* name, unsigned mode);
+tl::expected<void, int> make_folder_at(int dir, const char* name, unsigned mode);
+tl::expected<void, int> make_folder(const char* path, unsigned mode);
+tl::expected<void, int> make_symlink_at(const char* target, int dir, const char* name);
+tl::expected<std::string, int> read_link_at(int dir, const char* name);
+tl::expected<void, int> set_mode(int fd, unsigned mode);
+// Removes a file, link or empty folder `name` in `dir`.
+tl::expected<void, int> unlink_at(int dir, const char* name, bool folder);
+
+// Copies every byte from `in` to `out`, inside the kernel where the file systems allow it
+// (copy_file_range), with read and write otherwise.
+tl::expected<void, int> copy_bytes(int in, int out);
+
+// Writes all of `data` to a new file `path` (O_CREAT|O_EXCL, mode 0600 before the umask),
+// e.g. a trash information file.
+tl::expected<void, int> write_new_file(const char* path, const std::string& data, unsigned mode = 0600);
+
+tl::expected<std::string, int> real_path(const char* path);
+
+// Gives every real folder of the tree at `path` (links are not followed) owner read, write and
+// search permission, so that its contents can be removed by their owner: a folder without
+// write permission keeps its entries even from the user who owns them. Errors are ignored;
+// the removal that follows reports what could not be removed.
+void make_tree_removable(const char* path);
+
+}  // namespace vemo::os

@@ -1,0 +1,333 @@
+#include "platform/trash/trash.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "platform/os/directory.hpp"
+#include "platform/os/file_ops.hpp"
+#include "platform/os/os_error.hpp"
+#include "platform/text/lossy_utf8.hpp"
+
+namespace vemo::trash {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view info_suffix = ".trashinfo";
+
+std::string os_text(int error) { return os::os_error_text(error); }
+std::string shown(const fs::path& path) { return text::lossy_utf8(path.native()); }
+
+std::string now_text() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &local);
+  return buffer;
+}
+
+// Creates `folder` and its missing parents with mode 0700.
+tl::expected<void, std::string> make_private_folders(const fs::path& folder) {
+  fs::path partial;
+  for (const auto& part : folder) {
+    partial /= part;
+    if (auto made = os::make_folder(partial.c_str(), 0700); !made && made.error() != EEXIST)
+      return tl::unexpected(os_text(made.error()));
+  }
+  return {};
+}
+
+// The mount point of the volume holding `path`: the highest folder above it on the same device.
+fs::path top_directory(const fs::path& path, dev_t device) {
+  fs::path top = path;
+  for (fs::path up = path.parent_path(); !up.empty(); up = up.parent_path()) {
+    auto status = os::status_no_follow(up.c_str());
+    if (!status || status->st_dev != device) break;
+    top = up;
+    if (up == up.root_path()) break;
+  }
+  return top;
+}
+
+// `path` with its folder's links resolved (the item itself is kept as it is, link or not).
+fs::path real_location(const fs::path& path) {
+  auto parent = os::real_path(path.parent_path().c_str());
+  if (!parent) return path;
+  return fs::path(*parent) / path.filename();
+}
+
+bool is_real_folder(const fs::path& path, struct stat* out = nullptr) {
+  auto status = os::status_no_follow(path.c_str());
+  if (!status || !S_ISDIR(status->st_mode)) return false;
+  if (out != nullptr) *out = *status;
+  return true;
+}
+
+// The trash folders a volume with top directory `top` may hold for `uid`, in order of preference.
+std::vector<fs::path> volume_trashes(const fs::path& top, uid_t uid) {
+  std::vector<fs::path> found;
+  struct stat shared {};
+  const fs::path shared_trash = top / ".Trash";
+  if (is_real_folder(shared_trash, &shared) && (shared.st_mode & S_ISVTX) != 0) {
+    const fs::path mine = shared_trash / std::to_string(uid);
+    if (is_real_folder(mine)) found.push_back(mine);
+  }
+  const fs::path own = top / (".Trash-" + std::to_string(uid));
+  if (is_real_folder(own)) found.push_back(own);
+  return found;
+}
+
+// Mount points from /proc/self/mounts (octal escapes undone).
+std::vector<fs::path> mount_points() {
+  std::vector<fs::path> points;
+  std::ifstream mounts("/proc/self/mounts");
+  std::string line;
+  while (std::getline(mounts, line)) {
+    std::istringstream fields(line);
+    std::string device, point;
+    if (!(fields >> device >> point)) continue;
+    std::string decoded;
+    for (std::size_t i = 0; i < point.size(); ++i) {
+      if (point[i] == '\\' && i + 3 < point.size()) {
+        const std::string digits = point.substr(i + 1, 3);
+        if (digits.size() == 3 && digits.find_first_not_of("01234567") == std::string::npos) {
+          decoded += static_cast<char>(std::stoi(digits, nullptr, 8));
+          i += 3;
+          continue;
+        }
+      }
+      decoded += point[i];
+    }
+    points.emplace_back(decoded);
+  }
+  return points;
+}
+
+tl::expected<TrashedItem, std::string> read_info(const fs::path& trash, const fs::path& info_file, std::string_view name) {
+  std::ifstream in(info_file, std::ios::binary);
+  if (!in) return tl::unexpected(std::string("cannot read ") + shown(info_file));
+  std::string line;
+  bool in_group = false;
+  std::optional<std::string> path;
+  std::string date;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '[') {
+      in_group = line == "[Trash Info]";
+      continue;
+    }
+    if (!in_group) continue;
+    if (line.rfind("Path=", 0) == 0 && !path) path = percent_decode(std::string_view(line).substr(5));
+    else if (line.rfind("DeletionDate=", 0) == 0 && date.empty()) date = line.substr(13);
+  }
+  if (!path || path->empty()) return tl::unexpected(std::string("no original path in ") + shown(info_file));
+  TrashedItem item;
+  item.info_file = info_file;
+  item.file = trash / "files" / std::string(name);
+  fs::path original(*path);
+  // A relative path is relative to the folder that holds the trash folder (the volume's top).
+  if (original.is_relative()) {
+    fs::path base = trash.parent_path();
+    if (base.filename() == ".Trash") base = base.parent_path();
+    original = base / original;
+  }
+  item.original_path = original.lexically_normal();
+  item.deletion_date = date;
+  return item;
+}
+
+void list_one(const fs::path& trash, std::vector<TrashedItem>& items) {
+  auto reader = os::DirectoryReader::open(trash / "info");
+  if (!reader) return;
+  while (auto name = reader->next()) {
+    if (name->size() <= info_suffix.size() || !name->ends_with(info_suffix)) continue;
+    const std::string_view stem = name->substr(0, name->size() - info_suffix.size());
+    auto item = read_info(trash, trash / "info" / std::string(*name), stem);
+    if (!item) continue;
+    if (!os::status_no_follow(item->file.c_str())) continue;  // an information file without its item
+    items.push_back(std::move(*item));
+  }
+}
+
+tl::expected<void, std::string> remove_tree(const fs::path& path) {
+  auto status = os::status_no_follow(path.c_str());
+  if (!status) return status.error() == ENOENT ? tl::expected<void, std::string>{} : tl::unexpected(os_text(status.error()));
+  std::error_code error;
+  if (S_ISDIR(status->st_mode)) os::make_tree_removable(path.c_str());  // deleted for good: read-only folders too
+  if (S_ISDIR(status->st_mode)) fs::remove_all(path, error);
+  else fs::remove(path, error);
+  if (error) return tl::unexpected(os_text(error.value()));
+  return {};
+}
+
+}  // namespace
+
+std::string percent_encode(std::string_view path) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : path) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '_' || c == '.' || c == '~' || c == '/';
+    if (keep) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string percent_decode(std::string_view text) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi << 4 | lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+Trash::Trash(fs::path home_trash, uid_t uid) : m_home(std::move(home_trash)), m_uid(uid) {}
+
+tl::expected<fs::path, std::string> Trash::trash_for(const fs::path& path) const {
+  auto item = os::status_no_follow(path.c_str());
+  if (!item) return tl::unexpected(os_text(item.error()));
+  // The home trash takes everything on its own volume.
+  if (auto made = make_private_folders(m_home); !made) return tl::unexpected(made.error());
+  auto home = os::status_no_follow(m_home.c_str());
+  if (!home) return tl::unexpected(os_text(home.error()));
+  if (home->st_dev == item->st_dev) return m_home;
+
+  // The walk up to the volume's top follows the real folders, not a linked path to them.
+  const fs::path top = top_directory(real_location(path), item->st_dev);
+  struct stat shared {};
+  const fs::path shared_trash = top / ".Trash";
+  if (is_real_folder(shared_trash, &shared) && (shared.st_mode & S_ISVTX) != 0) {
+    const fs::path mine = shared_trash / std::to_string(m_uid);
+    if (auto made = os::make_folder(mine.c_str(), 0700); made || made.error() == EEXIST) {
+      struct stat st {};
+      if (is_real_folder(mine, &st) && st.st_uid == m_uid) return mine;
+    }
+  }
+  const fs::path own = top / (".Trash-" + std::to_string(m_uid));
+  if (auto made = os::make_folder(own.c_str(), 0700); !made && made.error() != EEXIST)
+    return tl::unexpected(os_text(made.error()));
+  struct stat st {};
+  if (!is_real_folder(own, &st) || st.st_uid != m_uid)
+    return tl::unexpected("no usable trash folder on the volume of " + shown(path));
+  return own;
+}
+
+tl::expected<void, std::string> Trash::move_to_trash(const std::vector<fs::path>& paths) const {
+  for (const fs::path& given : paths) {
+    std::error_code error;
+    const fs::path path = fs::absolute(given, error).lexically_normal();
+    if (error) return tl::unexpected(os_text(error.value()));
+    const fs::path name = path.filename();
+    if (name.empty()) return tl::unexpected("cannot move " + shown(path) + " to the trash");
+    auto trash = trash_for(path);
+    if (!trash) return tl::unexpected(trash.error());
+    for (const char* sub : {"files", "info"}) {
+      if (auto made = make_private_folders(*trash / sub); !made) return tl::unexpected(made.error());
+    }
+    // Paths in a volume's trash are relative to the volume's top; the home trash keeps them absolute.
+    std::string recorded = path.native();
+    if (*trash != m_home) {
+      fs::path base = trash->parent_path();
+      if (base.filename() == ".Trash") base = base.parent_path();
+      recorded = real_location(path).lexically_relative(base).native();
+    }
+    const std::string info = "[Trash Info]\nPath=" + percent_encode(recorded) + "\nDeletionDate=" + now_text() + "\n";
+
+    bool moved = false;
+    for (int n = 1; n <= 10000 && !moved; ++n) {
+      std::string entry = name.native();
+      if (n > 1) entry += "." + std::to_string(n);
+      const fs::path info_file = *trash / "info" / (entry + std::string(info_suffix));
+      // The information file claims the name; it is written before the item moves.
+      auto written = os::write_new_file(info_file.c_str(), info);
+      if (!written) {
+        if (written.error() == EEXIST) continue;
+        return tl::unexpected(os_text(written.error()));
+      }
+      const fs::path target = *trash / "files" / entry;
+      auto renamed = os::rename_no_replace(path.c_str(), target.c_str());
+      if (renamed) {
+        moved = true;
+        break;
+      }
+      ::unlink(info_file.c_str());
+      if (renamed.error() != EEXIST) return tl::unexpected(os_text(renamed.error()));
+    }
+    if (!moved) return tl::unexpected("no free name in the trash for " + shown(path));
+  }
+  return {};
+}
+
+tl::expected<std::vector<TrashedItem>, std::string> Trash::list() const {
+  std::vector<TrashedItem> items;
+  list_one(m_home, items);
+  std::set<fs::path> seen{m_home};
+  for (const fs::path& point : mount_points()) {
+    for (const fs::path& trash : volume_trashes(point, m_uid)) {
+      if (!seen.insert(trash).second) continue;
+      list_one(trash, items);
+    }
+  }
+  return items;
+}
+
+tl::expected<std::size_t, std::string> Trash::restore(const std::vector<TrashedItem>& items) const {
+  for (const TrashedItem& item : items) {
+    auto status = os::status_no_follow(item.original_path.c_str());
+    if (status) return tl::unexpected("cannot restore: " + shown(item.original_path) + " already exists");
+    if (status.error() != ENOENT && status.error() != ENOTDIR)
+      return tl::unexpected(shown(item.original_path) + ": " + os_text(status.error()));
+  }
+  std::size_t restored = 0;
+  for (const TrashedItem& item : items) {
+    std::error_code error;
+    fs::create_directories(item.original_parent(), error);
+    auto renamed = os::rename_no_replace(item.file.c_str(), item.original_path.c_str());
+    if (!renamed) return tl::unexpected(shown(item.original_path) + ": " + os_text(renamed.error()));
+    ::unlink(item.info_file.c_str());
+    ++restored;
+  }
+  return restored;
+}
+
+tl::expected<std::size_t, std::string> Trash::purge(const std::vector<TrashedItem>& items) const {
+  std::size_t purged = 0;
+  for (const TrashedItem& item : items) {
+    if (auto removed = remove_tree(item.file); !removed) return tl::unexpected(shown(item.file) + ": " + removed.error());
+    if (::unlink(item.info_file.c_str()) != 0 && errno != ENOENT)
+      return tl::unexpected(shown(item.info_file) + ": " + os_text(errno));
+    ++purged;
+  }
+  return purged;
+}
+
+}  // namespace vemo::trash

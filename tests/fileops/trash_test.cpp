@@ -1,0 +1,236 @@
+#include "platform/trash/trash.hpp"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "fault_helpers.hpp"
+#include "fileops/trash_ops.hpp"
+#include "support/test_dir.hpp"
+
+namespace vemo::trash {
+namespace {
+namespace fs = std::filesystem;
+using fileops::test::names_in;
+using fileops::test::read_text;
+using testing::Place;
+using testing::TestDir;
+
+// A data folder with its own home trash, on /tmp.
+struct TrashFixture : ::testing::Test {
+  TestDir data{testing::file("plain-file")};
+  TestDir work{testing::file("a.txt", "A"), testing::file("b c%.txt", "B"), testing::folder("tree"),
+               testing::file("tree/x", "X")};
+  Trash trash{data / "Trash", ::getuid()};
+
+  std::vector<TrashedItem> listed_from(const fs::path& folder) {
+    std::vector<TrashedItem> mine;
+    const auto listed = trash.list().value();
+    for (auto& item : listed)
+      if (item.original_parent() == folder) mine.push_back(item);
+    std::sort(mine.begin(), mine.end(), [](auto& l, auto& r) { return l.original_path < r.original_path; });
+    return mine;
+  }
+};
+
+TEST_F(TrashFixture, TrashListRestoreAndPurgeRoundTrip) {
+  ASSERT_TRUE(trash.move_to_trash({work / "a.txt", work / "b c%.txt", work / "tree"}));
+  EXPECT_TRUE(names_in(work.path()).empty());
+  const std::string info = read_text(data / "Trash" / "info" / "b c%.txt.trashinfo");
+  EXPECT_NE(info.find("[Trash Info]\nPath=" + work.path().native() + "/b%20c%25.txt\nDeletionDate="), std::string::npos);
+
+  auto items = listed_from(work.path());
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].file, data / "Trash" / "files" / "a.txt");
+  EXPECT_EQ(items[1].original_path, work / "b c%.txt");
+  EXPECT_EQ(items[2].name(), "tree");
+
+  // Trashing another a.txt keeps both under distinct names in the trash.
+  std::ofstream(work / "a.txt") << "A2";
+  ASSERT_TRUE(trash.move_to_trash({work / "a.txt"}));
+  items = listed_from(work.path());
+  ASSERT_EQ(items.size(), 4u);
+
+  // An occupied original path refuses the whole restore.
+  std::ofstream(work / "tree") << "new";
+  auto refused = trash.restore(items);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(names_in(work.path()), std::vector<std::string>{"tree"});
+  fs::remove(work / "tree");
+
+  std::vector<TrashedItem> first_a, rest;
+  for (auto& item : items) (item.file == data / "Trash" / "files" / "a.txt" ? first_a : rest).push_back(item);
+  EXPECT_EQ(trash.restore(first_a).value(), 1u);
+  EXPECT_EQ(read_text(work / "a.txt"), "A");
+  EXPECT_EQ(trash.purge(rest).value(), 3u);
+  EXPECT_TRUE(names_in(data / "Trash" / "files").empty());
+  EXPECT_TRUE(names_in(data / "Trash" / "info").empty());
+}
+
+TEST_F(TrashFixture, ItemOnAnotherVolumeGoesToThatVolumesTrash) {
+  TestDir shm(Place::Shm, {testing::file("far.txt", "F")});
+  ASSERT_TRUE(trash.move_to_trash({shm / "far.txt"}));
+  auto items = listed_from(shm.path());
+  ASSERT_EQ(items.size(), 1u);
+  const fs::path volume_trash = "/dev/shm/.Trash-" + std::to_string(::getuid());
+  EXPECT_EQ(items[0].file.parent_path(), volume_trash / "files");
+  // Paths in a volume's trash are written relative to the volume's top.
+  EXPECT_NE(read_text(items[0].info_file).find("Path=" + shm.path().filename().native() + "/far.txt\n"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(data / "Trash" / "files" / "far.txt"));
+  EXPECT_EQ(trash.restore(items).value(), 1u);
+  EXPECT_EQ(read_text(shm / "far.txt"), "F");
+}
+
+TEST_F(TrashFixture, UndoRecordOnlyWhenExactlyTheMovedItemsAppeared) {
+  const std::optional<fs::path> location = data / "Trash" / "files";
+  const auto before = fileops::trash_snapshot(location);  // a Trash never used is empty
+  ASSERT_TRUE(before);
+  EXPECT_TRUE(before->empty());
+  EXPECT_FALSE(fileops::trash_snapshot(data / "plain-file" / "files"));  // unreadable: no snapshot
+  ASSERT_TRUE(trash.move_to_trash({work / "tree"}));
+  const auto one = fileops::trash_snapshot(location);
+  ASSERT_TRUE(trash.move_to_trash({work / "a.txt", work / "b c%.txt"}));
+  const auto three = fileops::trash_snapshot(location);
+  EXPECT_EQ(fileops::undo_record_from(before, one, 1), std::vector<fs::path>{*location / "tree"});
+  EXPECT_FALSE(fileops::undo_record_from(std::nullopt, one, 1));
+  auto record = fileops::undo_record_from(one, three, 2);
+  ASSERT_TRUE(record);
+  std::sort(record->begin(), record->end());
+  EXPECT_EQ(*record, (std::vector<fs::path>{*location / "a.txt", *location / "b c%.txt"}));
+  EXPECT_FALSE(fileops::undo_record_from(one, three, 3));
+  EXPECT_EQ(fileops::items_at(trash.list().value(), *record).size(), 2u);
+}
+
+// A tmpfs of its own, so that its top directory can hold any kind of .Trash.
+class Volume {
+ public:
+  Volume() : m_dir(std::make_unique<TestDir>()) {
+    m_mounted = ::mount("files-test", m_dir->path().c_str(), "tmpfs", 0, "size=8m") == 0;
+  }
+  ~Volume() {
+    if (m_mounted) ::umount2(m_dir->path().c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return m_mounted; }
+  fs::path top() const { return m_dir->path(); }
+
+ private:
+  std::unique_ptr<TestDir> m_dir;
+  bool m_mounted = false;
+};
+
+TEST(VolumeTrash, SharedTrashOnlyWhenItIsARealStickyFolder) {
+  const std::string uid = std::to_string(::getuid());
+  struct Case {
+    const char* setup;  // what .Trash is at the volume's top
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"none", ".Trash-" + uid},
+      {"sticky", ".Trash/" + uid},
+      {"not sticky", ".Trash-" + uid},
+      {"link", ".Trash-" + uid},
+  };
+  for (const Case& c : cases) {
+    Volume volume;
+    if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    TestDir data;
+    const fs::path shared = volume.top() / ".Trash";
+    const std::string setup = c.setup;
+    if (setup == "sticky" || setup == "not sticky") {
+      fs::create_directory(shared);
+      ::chmod(shared.c_str(), setup == "sticky" ? 01777 : 0777);
+    } else if (setup == "link") {
+      fs::create_directory(volume.top() / "elsewhere");
+      ::chmod((volume.top() / "elsewhere").c_str(), 01777);
+      fs::create_directory_symlink("elsewhere", shared);
+    }
+    fs::create_directory(volume.top() / "docs");
+    std::ofstream(volume.top() / "docs" / "note.txt") << "n";
+    // Reached through a link from another volume: the trash is still at the volume's top.
+    fs::create_directory_symlink(volume.top() / "docs", data / "docs-link");
+    Trash trash(data / "Trash", ::getuid());
+    ASSERT_TRUE(trash.move_to_trash({data / "docs-link" / "note.txt"})) << setup;
+    EXPECT_TRUE(fs::exists(volume.top() / c.expected / "files" / "note.txt")) << setup;
+    std::vector<TrashedItem> mine;
+    const auto listed = trash.list().value();
+    for (const auto& item : listed)
+      if (item.original_parent() == volume.top() / "docs") mine.push_back(item);
+    ASSERT_EQ(mine.size(), 1u) << setup;
+    EXPECT_NE(read_text(mine[0].info_file).find("Path=docs/note.txt\n"), std::string::npos) << setup;
+    EXPECT_EQ(trash.restore(mine).value(), 1u);
+    EXPECT_EQ(read_text(volume.top() / "docs" / "note.txt"), "n");
+  }
+}
+
+TEST(TrashPurge, OwnerWithoutRootPowersPurgesReadOnlyFolders) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  // Folders without write permission (a module cache, an unpacked archive) keep their entries
+  // even from their owner unless the purge makes them writable first.
+  TestDir dir{testing::folder("data"), testing::folder("work"), testing::folder("work/cache"),
+              testing::folder("work/cache/v1"), testing::file("work/cache/v1/mod.go", "package m")};
+  ::chmod((dir / "work" / "cache" / "v1").c_str(), 0555);
+  ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+    ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    Trash trash(dir / "data" / "Trash", 65534);
+    if (!trash.move_to_trash({dir / "work" / "cache"})) ::_exit(4);
+    auto listed = trash.list();
+    std::vector<TrashedItem> mine;
+    for (auto& item : listed.value())
+      if (item.original_parent() == dir / "work") mine.push_back(item);
+    auto purged = trash.purge(mine);
+    ::_exit(purged && *purged == 1 && !fs::exists(dir / "data" / "Trash" / "files" / "cache") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Runs a trash-cli command with this fixture's data folder; its standard output.
+std::string run_trash_cli(const fs::path& data, const std::string& command, const fs::path& cwd = "/") {
+  const std::string line =
+      "cd '" + cwd.native() + "' && export XDG_DATA_HOME='" + data.native() + "' && " + command + " 2>&1";
+  FILE* pipe = ::popen(line.c_str(), "r");
+  std::string out;
+  char buffer[512];
+  while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  if (pipe != nullptr) ::pclose(pipe);
+  return out;
+}
+
+TEST_F(TrashFixture, InteroperatesWithTrashCli) {
+  if (std::system("command -v trash-put >/dev/null 2>&1") != 0) GTEST_SKIP() << "trash-cli is not installed";
+  // Trashed by trash-cli: listed, restored and purged here.
+  run_trash_cli(data.path(), "trash-put '" + (work / "a.txt").native() + "' '" + (work / "tree").native() + "'");
+  auto items = listed_from(work.path());
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].original_path, work / "a.txt");
+  EXPECT_EQ(trash.restore({items[0]}).value(), 1u);
+  EXPECT_EQ(read_text(work / "a.txt"), "A");
+  EXPECT_EQ(trash.purge({items[1]}).value(), 1u);
+  EXPECT_TRUE(listed_from(work.path()).empty());
+
+  // Trashed here: listed and restored by trash-cli.
+  ASSERT_TRUE(trash.move_to_trash({work / "b c%.txt"}));
+  EXPECT_NE(run_trash_cli(data.path(), "trash-list").find(" " + (work / "b c%.txt").native() + "\n"),
+            std::string::npos);
+  run_trash_cli(data.path(), "echo 0 | trash-restore", work.path());
+  EXPECT_EQ(read_text(work / "b c%.txt"), "B");
+  EXPECT_TRUE(listed_from(work.path()).empty());
+}
+
+}  // namespace
+}  // namespace vemo::trash
