@@ -36,8 +36,8 @@ constexpr std::array<FolderCommandSpec, 20> commands = {{
 std::span<const FolderCommandSpec> standard_folder_commands() { return std::span(commands).first(16); }
 
 const FolderCommandSpec* find_folder_command(std::string_view payload) {
-  for (const auto& spec : commands)
-    if (spec.payload == payload) return &spec;
+  for (const auto& command : commands)
+    if (command.payload == payload) return &command;
   return nullptr;
 }
 

@@ -18,18 +18,18 @@ namespace {
 
 ActionSpec action(std::string id, std::string title, ActionKind kind, std::string operation,
                   std::vector<std::string> payload = {}) {
-  ActionSpec spec;
-  spec.id = std::move(id);
-  spec.title = std::move(title);
-  spec.kind = kind;
-  spec.operation = std::move(operation);
-  spec.payload = std::move(payload);
-  return spec;
+  ActionSpec made;
+  made.id = std::move(id);
+  made.title = std::move(title);
+  made.kind = kind;
+  made.operation = std::move(operation);
+  made.payload = std::move(payload);
+  return made;
 }
 
-ActionSpec folder_command(const FolderCommandSpec& spec, std::string title) {
-  return action(std::string(spec.action), std::move(title), spec.kind, "files.folder-command",
-                {std::string(spec.payload)});
+ActionSpec folder_command(const FolderCommandSpec& command, std::string title) {
+  return action(std::string(command.action), std::move(title), command.kind, "files.folder-command",
+                {std::string(command.payload)});
 }
 
 }  // namespace
@@ -45,7 +45,8 @@ actions::Resource folder_resource(const FolderFacts& facts) {
   if (!facts.location_exists) refresh.unavailable = Unavailable{"location_missing", "The current folder no longer exists"};
   out.push_back(std::move(refresh));
 
-  for (const auto& spec : standard_folder_commands()) out.push_back(folder_command(spec, std::string(spec.title)));
+  for (const auto& command : standard_folder_commands())
+    out.push_back(folder_command(command, std::string(command.title)));
 
   const auto& favorite = *find_folder_command(facts.is_favorite ? "remove-favorite" : "add-favorite");
   ActionSpec favorite_action = folder_command(favorite, std::string(favorite.title));

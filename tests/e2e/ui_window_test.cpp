@@ -87,7 +87,7 @@ class UiWindow : public ::testing::Test {
   CommandResult x(const std::string& command) { return run_command(server->display(), command); }
   Picture capture(const std::string& window, const std::string& name) {
     const auto file = dir.path() / name;
-    EXPECT_EQ(x("import -window " + window + " png:" + file.string()).status, 0);
+    EXPECT_EQ(x("timeout 20 import -window " + window + " png:" + file.string()).status, 0);
     auto pic = load_png(file);
     EXPECT_TRUE(pic) << "cannot read " << file;
     return pic.value_or(Picture{});
