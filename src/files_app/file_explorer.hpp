@@ -18,7 +18,9 @@
 #include "platform/ui/status_bubble.hpp"
 #include "platform/ui/widget.hpp"
 #include "views/file_view/file_view.hpp"
+#include "views/places_sidebar/places_sidebar.hpp"
 #include "views/toolbar/file_toolbar.hpp"
+#include "favorites/favorites.hpp"
 
 namespace vemo_ui::widget::button { class Button; }
 namespace vemo_ui::widget::scrollable { class Scrollable; }
@@ -88,6 +90,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   const std::optional<views::DragCandidate>& drag_candidate() const { return m_drag_candidate; }
   const views::FileView* file_view() const { return m_view; }
   views::FileToolbar& toolbar() { return *m_toolbar; }
+  const std::vector<favorites::Favorite>& favorites() const { return m_favorites; }
   const std::vector<std::filesystem::path>& back_stack() const { return m_back_stack; }
   const std::vector<std::filesystem::path>& forward_stack() const { return m_forward_stack; }
   std::uint64_t load_generation() const { return m_load_generation; }
@@ -139,6 +142,13 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::SetItemSizeLevel& m);
   bool apply(const msg::OpenTerminal&);
   bool apply(const msg::EditLocation&);
+  bool apply(const msg::AddFavorites&);
+  bool apply(const msg::RemoveFavorite& m);
+  bool apply(const msg::MoveFavorite& m);
+  void save_favorites();
+  void refresh_places();
+  // The sidebar is beside the content from this width on; narrower windows hide it.
+  double sidebar_breakpoint(double text_scale) const;
   views::ToolbarState toolbar_state() const;
 
   // The listing as the settings want it: hidden entries dropped unless shown, then sorted.
@@ -154,6 +164,8 @@ class FileExplorerWidget final : public vemo_ui::Widget {
 
   AppEnvironment m_env;
   std::vector<std::filesystem::path> m_roots;  // the workspace roots, fixed at start
+  vemo_ui::sysdirs::UserDirs m_user_dirs;
+  std::vector<favorites::Favorite> m_favorites;
   vemo_ui::Instant m_now;
 
   // Location and listing
@@ -196,6 +208,8 @@ class FileExplorerWidget final : public vemo_ui::Widget {
 
   // Children and their last geometry
   std::unique_ptr<views::FileToolbar> m_toolbar;
+  std::unique_ptr<views::PlacesSidebar> m_sidebar;
+  bool m_sidebar_shown = true;
   std::unique_ptr<vemo_ui::widget::button::Button> m_retry;
   std::unique_ptr<vemo_ui::widget::spinner::Spinner> m_spinner;
   std::unique_ptr<vemo_ui::widget::scrollable::Scrollable> m_scroll;

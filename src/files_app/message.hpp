@@ -50,6 +50,11 @@ struct SetItemSizeLevel { int level; };
 struct OpenTerminal {};
 // The path bar turns into a text field holding the current path.
 struct EditLocation {};
+// Favourites: the selected folders (or the current location) are added; one path is removed;
+// the entry at `from` moves to `to`.
+struct AddFavorites {};
+struct RemoveFavorite { std::filesystem::path path; };
+struct MoveFavorite { std::size_t from; std::size_t to; };
 }  // namespace msg
 
 using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::Forward, msg::Refresh,
@@ -57,6 +62,7 @@ using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::
                              msg::StartDrag, msg::MoveCursorTo, msg::SelectAll, msg::ClearSelection,
                              msg::MoveCursor, msg::OpenCursor, msg::SetSortKey, msg::SetSortDirection,
                              msg::ToggleSortDirection, msg::SetViewMode, msg::ToggleHidden,
-                             msg::SetItemSizeLevel, msg::OpenTerminal, msg::EditLocation>;
+                             msg::SetItemSizeLevel, msg::OpenTerminal, msg::EditLocation, msg::AddFavorites,
+                             msg::RemoveFavorite, msg::MoveFavorite>;
 
 }  // namespace vemo::app
