@@ -232,6 +232,26 @@ TEST(FilesHeadless, BreadcrumbAndTypedPathWithCompletion) {
   EXPECT_EQ(files.state()["location"], (dir / "P/inner").native());
 }
 
+TEST(FilesHeadless, DraggingAFavouriteRewritesTheFavouritesFile) {
+  TestDir dir({folder("home"), folder("home/Documents"), folder("home/Music")});
+  FilesProcess files(dir, dir / "home");
+  ASSERT_TRUE(files.started());
+  // Favourite rows start 36 below the sidebar's top (48), 34 apart: Home, Documents, Music.
+  const auto row_y = [](int i) { return 48 + 36 + 34 * i + 17; };
+  files.request({{"op", "pointer"}, {"event", "press"}, {"x", 100}, {"y", row_y(0)}, {"button", "primary"}});
+  files.request({{"op", "pointer"}, {"event", "move"}, {"x", 100}, {"y", row_y(1)}});
+  files.request({{"op", "pointer"}, {"event", "move"}, {"x", 100}, {"y", row_y(2) + 10}});
+  files.request({{"op", "pointer"}, {"event", "release"}, {"x", 100}, {"y", row_y(2) + 10}, {"button", "primary"}});
+  std::ifstream in(dir / "home/.config/vemo-files/favorites", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, (dir / "home/Documents").native() + "\n" + (dir / "home/Music").native() + "\n" +
+                      (dir / "home").native());
+  // A click on a favourite opens it.
+  files.request({{"op", "pointer"}, {"event", "press"}, {"x", 100}, {"y", row_y(1)}, {"button", "primary"}});
+  files.request({{"op", "pointer"}, {"event", "release"}, {"x", 100}, {"y", row_y(1)}, {"button", "primary"}});
+  EXPECT_EQ(files.state()["location"], (dir / "home/Music").native());
+}
+
 TEST(FilesHeadless, BadRequestsAreAnsweredAndTheConnectionStays) {
   TestDir dir({folder("E")});
   FilesProcess files(dir, dir / "E");
