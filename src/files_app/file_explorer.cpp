@@ -59,6 +59,7 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
   if (m_user_dirs.home != m_env.home) m_user_dirs = vemo_ui::sysdirs::UserDirs::from_config(m_env.home, std::nullopt);
   m_favorites = favorites::load_favorites(m_env.config_dir, m_env.home, m_user_dirs);
   m_sidebar = std::make_unique<views::PlacesSidebar>();
+  m_thumbnails = std::make_shared<thumbnail::ThumbnailService>();
   m_toolbar = std::make_unique<views::FileToolbar>();
   m_toolbar->path_bar().set_completion_source([this](std::string_view typed) {
     std::vector<vemo_ui::Completion> out;

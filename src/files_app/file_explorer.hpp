@@ -96,6 +96,9 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::uint64_t load_generation() const { return m_load_generation; }
   vemo_ui::Instant next_refresh_at() const { return m_next_refresh_at; }
   std::string pill_text() const;
+  // Thumbnails come from this service; without one every file shows its type.
+  void set_thumbnail_service(std::shared_ptr<thumbnail::ThumbnailService> service) { m_thumbnails = std::move(service); }
+  std::size_t thumbnails_pending() const { return m_thumbnails ? m_thumbnails->pending() : 0; }
   // Keeps the pill visible whatever the time (prepared pictures).
   void set_status_pinned(bool pinned) { m_status_pinned = pinned; }
 
@@ -214,6 +217,9 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::unique_ptr<vemo_ui::widget::spinner::Spinner> m_spinner;
   std::unique_ptr<vemo_ui::widget::scrollable::Scrollable> m_scroll;
   views::FileViewCells m_view_cells;
+  std::shared_ptr<thumbnail::ThumbnailService> m_thumbnails;
+  std::shared_ptr<views::ImageCache> m_images = std::make_shared<views::ImageCache>();
+  std::uint64_t m_thumbnail_generation = 0;
   views::FileView* m_view = nullptr;  // owned by m_scroll
   vemo_ui::Rect m_content_rect;
   vemo_ui::Rect m_pill_hover;  // where the pointer keeps the pill from fading (last drawn)

@@ -58,6 +58,14 @@ void FileExplorerWidget::sync(vemo_ui::FrameContext& ctx) {
   m_reduced_motion = ctx.theme.reduced_motion;
   periodic_refresh();
   m_toolbar->set_state(toolbar_state());
+  // Finished thumbnails show at the next draw.
+  if (m_thumbnails) {
+    const auto generation = m_thumbnails->generation();
+    if (generation != m_thumbnail_generation) {
+      m_thumbnail_generation = generation;
+      request_redraw();
+    }
+  }
 }
 
 LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
@@ -87,6 +95,9 @@ LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
     state.sort_key = m_sort_key;
     state.descending = m_sort_descending;
     state.focused = true;
+    state.thumbnails = m_thumbnails;
+    state.images = m_images;
+    state.roots = &m_roots;
     m_view->configure(std::move(state));
     content.children.push_back(m_scroll->build_layout(ctx));
   }
@@ -296,7 +307,9 @@ bool FileExplorerWidget::take_structure_dirty() {
 }
 
 bool FileExplorerWidget::needs_animation_frame() const {
-  return m_loading || (!m_reduced_motion && m_bubble.is_fading(m_now)) || Widget::needs_animation_frame();
+  // While thumbnails are being made the frames poll for them.
+  return m_loading || (!m_reduced_motion && m_bubble.is_fading(m_now)) || (m_thumbnails && m_thumbnails->pending() > 0) ||
+         Widget::needs_animation_frame();
 }
 
 std::optional<vemo_ui::Instant> FileExplorerWidget::next_wake_up() const {

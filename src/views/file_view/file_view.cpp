@@ -6,6 +6,7 @@
 
 #include "i18n/catalog.hpp"
 #include "i18n/display_format.hpp"
+#include "model/workspace_roots.hpp"
 #include "platform/ui/icons.hpp"
 #include "platform/ui/painter.hpp"
 #include "platform/ui/theme.hpp"
@@ -146,6 +147,37 @@ std::string display_name(const model::FileEntry& entry) {
   return entry.name;
 }
 
+std::optional<vemo_ui::image_store::Image> FileView::thumbnail_for(const model::FileEntry& entry) {
+  if (entry.is_dir || !m_state.thumbnails || !m_state.images) return std::nullopt;
+  auto& service = *m_state.thumbnails;
+  const auto path = entry.path.fs();
+  thumbnail::ThumbKey key;
+  if (entry.content_hash) {
+    key = thumbnail::ThumbKey::of_content_hash(*entry.content_hash, service.size_px());
+  } else {
+    std::uint64_t modified_ms = 0;
+    if (entry.modified && entry.modified->seconds >= 0)
+      modified_ms = static_cast<std::uint64_t>(entry.modified->seconds) * 1000 + entry.modified->nanoseconds / 1'000'000;
+    key = thumbnail::ThumbKey::of_path_meta(path, modified_ms, entry.size);
+  }
+  const std::string id = key.hex();
+  if (auto it = m_state.images->find(id); it != m_state.images->end()) return it->second;
+  std::optional<std::filesystem::path> readable = path;
+  if (m_state.roots && model::is_in_workspace(path, *m_state.roots)) {
+    const bool local = entry.availability
+                           ? std::holds_alternative<model::Resident>(entry.availability->residency)
+                           : entry.sync == model::SyncState::Local;
+    if (!local) readable.reset();
+  }
+  const auto ready = service.request_file(key, thumbnail::category_for_path(path), readable);
+  if (!ready || !*ready) return std::nullopt;
+  const auto& pixels = **ready;
+  auto image = vemo_ui::image_store::Image::from_argb32(pixels.data.data(), pixels.width, pixels.height, pixels.stride);
+  if (!image) return std::nullopt;
+  m_state.images->emplace(id, *image);
+  return *image;
+}
+
 const std::vector<model::FileEntry>& FileView::entries() const {
   return m_state.entries ? *m_state.entries : no_entries;
 }
@@ -216,7 +248,12 @@ void FileView::draw_row(vemo_ui::Painter& painter, std::size_t index) {
   const double icon_side = 18 * z;
   const Rect icon{name_column.x0 + 4, row.y + (row.height - icon_side) / 2, icon_side, icon_side};
   const Color icon_color = selected ? colors.selection_foreground : entry.is_dir ? colors.accent : colors.secondary_text;
-  icons::draw_icon_in(painter, icons::icon_for_path(entry.path.fs(), entry.is_dir), icon, icon_color);
+  if (const auto thumb = thumbnail_for(entry)) {
+    vemo_ui::image_store::paint_image_cover(painter, *thumb, icon, 4 * z);
+    painter.stroke_rounded(icon, 4 * z, vemo_ui::Colors::lift(colors.surface, 0.72), 1);
+  } else {
+    icons::draw_icon_in(painter, icons::icon_for_path(entry.path.fs(), entry.is_dir), icon, icon_color);
+  }
   draw_badge(painter, entry, icon);
 
   const TextStyle body{theme.body_size() * z};
@@ -259,6 +296,9 @@ void FileView::draw_tile(vemo_ui::Painter& painter, std::size_t index) {
   const Rect square{tile.center().x - side / 2, tile.y + 12 * z, side, side};
   if (entry.is_dir) {
     icons::draw_icon_in(painter, icons::Icon::folder(), square, selected ? colors.selection_foreground : colors.accent);
+  } else if (const auto thumb = thumbnail_for(entry)) {
+    vemo_ui::image_store::paint_image_cover(painter, *thumb, square, 8 * z);
+    painter.stroke_rounded(square, 8 * z, vemo_ui::Colors::lift(colors.surface, 0.72), 1);
   } else {
     draw_fallback_tile(painter, entry, square, z, selected);
   }

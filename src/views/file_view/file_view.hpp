@@ -5,11 +5,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "model/file_entry.hpp"
+#include "platform/thumbnail/thumbnail_service.hpp"
+#include "platform/ui/image_store.hpp"
 #include "model/sorting.hpp"
 #include "platform/ui/selection_model.hpp"
 #include "platform/ui/text_renderer.hpp"
@@ -83,6 +86,9 @@ struct FileViewCells {
   std::shared_ptr<std::optional<vemo_ui::Rect>> rename_rect = std::make_shared<std::optional<vemo_ui::Rect>>();
 };
 
+// Decoded thumbnails by key, kept by the application across rebuilds of the view.
+using ImageCache = std::unordered_map<std::string, vemo_ui::image_store::Image>;
+
 // What the application builds the view from at each layout pass. `entries` stays owned by the
 // application and must outlive the pass.
 struct FileViewState {
@@ -94,6 +100,11 @@ struct FileViewState {
   model::SortKey sort_key = model::SortKey::Name;
   bool descending = false;
   bool focused = true;
+  // Thumbnails: without a service every file shows its type. Inside the workspace roots a
+  // file is read only when its content is on this device.
+  std::shared_ptr<thumbnail::ThumbnailService> thumbnails;
+  std::shared_ptr<ImageCache> images;
+  const std::vector<std::filesystem::path>* roots = nullptr;
 };
 
 // The entries of the current folder as a list under a column header or as a grid of tiles.
@@ -141,6 +152,8 @@ class FileView final : public vemo_ui::Widget {
   void draw_tile(vemo_ui::Painter& painter, std::size_t index);
   void draw_header(vemo_ui::Painter& painter);
   void draw_focus_ring(vemo_ui::Painter& painter);
+  // The entry's thumbnail when it is ready; asks the service for it otherwise.
+  std::optional<vemo_ui::image_store::Image> thumbnail_for(const model::FileEntry& entry);
   void emit(FileViewEvent event) { m_cells.events->push_back(std::move(event)); }
 
   FileViewCells m_cells;
