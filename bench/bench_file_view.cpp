@@ -5,6 +5,8 @@
 //   frame/list/100k, frame/list/100     the list at the top of the folder
 //   frame/list/100k/end                 the list scrolled to its end
 //   frame/grid/100k, frame/grid/100     the same in the grid
+//   thumbnails                          scrolling the grid through the 100 000 entries asks
+//                                       for thumbnails only for entries on screen (counted)
 //
 // The worst single frame of the large folder is printed against an absolute budget.
 
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +25,8 @@
 #include <benchmark/benchmark.h>
 
 #include "files_app/file_explorer.hpp"
+#include "platform/thumbnail/thumbnail_service.hpp"
+#include "platform/ui/clipboard.hpp"
 #include "platform/ui/offscreen.hpp"
 #include "platform/ui/text_renderer.hpp"
 #include "platform/ui/theme.hpp"
@@ -127,6 +132,42 @@ BENCHMARK(BM_FrameGridLarge)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_FrameGridLargeEnd)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_FrameGridSmall)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
+struct ScrollCount {
+  double requests_per_frame = 0;
+  double tiles_on_screen = 0;
+  int frames = 0;
+};
+
+// Scrolls the grid from the top of the large folder down by wheel steps, one frame each, and
+// counts the thumbnail requests of those frames.
+ScrollCount count_thumbnail_requests() {
+  const vemo_ui::Instant now = vemo_ui::Clock::now();
+  vemo::app::AppEnvironment env;
+  env.home = folders->root;
+  FileExplorerWidget app(env, now);
+  auto service = std::make_shared<thumbnail::ThumbnailService>(folders->root / "thumbnails");
+  app.set_thumbnail_service(service);
+  app.navigate(folders->large);
+  app.update(vemo::app::msg::SetViewMode{vemo::app::ViewMode::Grid});
+  auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(1920, 1080);
+  const vemo_ui::Theme theme = vemo_ui::Theme::dark();
+  renderer->render_resilient(app, theme, now);
+  vemo_ui::MemoryClipboard clipboard;
+  vemo_ui::EventContext ctx{now, theme, vemo_ui::TextRenderer::shared(), clipboard, {1920, 1080}};
+  const std::uint64_t before = service->requests();
+  ScrollCount count;
+  for (int i = 0; i < 400; ++i) {
+    app.handle_event(vemo_ui::WheelEvent{{1000, 600}, 0, 10, {}}, ctx);
+    renderer->render_resilient(app, theme, now);
+    ++count.frames;
+  }
+  count.requests_per_frame = static_cast<double>(service->requests() - before) / count.frames;
+  const auto& g = app.file_view()->geometry();
+  const double rows = std::ceil((1080 - vemo::views::FileToolbar::height) / (g.tile_height() + g.gap()));
+  count.tiles_on_screen = rows * static_cast<double>(g.columns());
+  return count;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,11 +182,16 @@ int main(int argc, char** argv) {
   const double grid_large = std::max(reporter.median_ns("BM_FrameGridLarge"), reporter.median_ns("BM_FrameGridLargeEnd"));
   const double list_small = reporter.median_ns("BM_FrameListSmall");
   const double grid_small = reporter.median_ns("BM_FrameGridSmall");
+  const ScrollCount scroll = count_thumbnail_requests();
+  std::printf("\nscrolling %d frames through the grid: %.1f thumbnail requests a frame, %.0f tiles fit the screen\n",
+              scroll.frames, scroll.requests_per_frame, scroll.tiles_on_screen);
   std::printf("\nmedian frame: list %.2f ms (100k) / %.2f ms (100), grid %.2f ms (100k) / %.2f ms (100)\n",
               list_large / 1e6, list_small / 1e6, grid_large / 1e6, grid_small / 1e6);
   return vemo::bench::print_budgets({
       {"list frame at 1920x1080: 100k entries / 100 entries", list_large / list_small, 1.2, "x"},
       {"grid frame at 1920x1080: 100k entries / 100 entries", grid_large / grid_small, 1.2, "x"},
       {"worst frame of the 100k folder (ms of CPU)", worst_large_frame_ms, 4, ""},
+      // The visible range holds one spare row above and below the screen.
+      {"thumbnail requests a frame / tiles on screen", scroll.requests_per_frame / scroll.tiles_on_screen, 1.5, "x"},
   });
 }
