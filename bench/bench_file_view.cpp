@@ -107,12 +107,15 @@ void run_frames(benchmark::State& state, const fs::path& folder, vemo::app::View
     renderer->render_resilient(app, theme, now);
   }
   double worst = 0;
+  int iteration = 0, worst_at = 0;
   for (auto _ : state) {
     const double start = thread_cpu_ms();
     renderer->render_resilient(app, theme, now);
     const double ms = thread_cpu_ms() - start;
-    worst = std::max(worst, ms);
+    if (ms > worst) worst = ms, worst_at = iteration;
+    ++iteration;
   }
+  state.counters["worst_at"] = worst_at;
   if (large) worst_large_frame_ms = std::max(worst_large_frame_ms, worst);
   state.counters["worst_ms"] = worst;
   state.counters["entries"] = static_cast<double>(app.entries().size());

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include <cairo.h>
+
 #include "i18n/catalog.hpp"
 #include "i18n/display_format.hpp"
 #include "model/workspace_roots.hpp"
@@ -178,6 +180,38 @@ std::optional<vemo_ui::image_store::Image> FileView::thumbnail_for(const model::
   return *image;
 }
 
+void FileView::SurfaceRelease::operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+
+void FileView::paint_fallback_tile(vemo_ui::Painter& painter, const model::FileEntry& entry, Rect square,
+                                   bool selected) {
+  // Tiles of one category, extension, size and state look alike: draw each look once into a
+  // picture at the device scale and copy it after that. Drawing the glyph and the label every
+  // frame costs many times more than the copy.
+  const double scale = painter.scale();
+  const auto category = static_cast<int>(icons::category_for_name(entry.name));
+  const std::string key = std::to_string(category) + '|' + extension_label(entry.name) + '|' +
+                          std::to_string(std::lround(square.width * 100)) + '|' + std::to_string(std::lround(scale * 100)) +
+                          '|' + std::to_string(std::lround(m_state.zoom * 100)) + (selected ? "|s" : "|n");
+  auto it = m_tiles.find(key);
+  if (it == m_tiles.end()) {
+    if (m_tiles.size() > 512) m_tiles.clear();  // sizes changed many times: start again
+    const int side = std::max(1, static_cast<int>(std::ceil(square.width * scale)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+    {
+      vemo_ui::Painter tile(surface, scale, painter.theme(), painter.text(), painter.now());
+      draw_fallback_tile(tile, entry, Rect{0, 0, square.width, square.height}, m_state.zoom, selected);
+    }
+    cairo_surface_set_device_scale(surface, scale, scale);
+    it = m_tiles.emplace(key, std::unique_ptr<cairo_surface_t, SurfaceRelease>(surface)).first;
+  }
+  cairo_t* cr = painter.cairo();
+  cairo_save(cr);
+  cairo_set_source_surface(cr, it->second.get(), square.x, square.y);
+  cairo_rectangle(cr, square.x, square.y, square.width, square.height);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
 const std::vector<model::FileEntry>& FileView::entries() const {
   return m_state.entries ? *m_state.entries : no_entries;
 }
@@ -300,7 +334,7 @@ void FileView::draw_tile(vemo_ui::Painter& painter, std::size_t index) {
     vemo_ui::image_store::paint_image_cover(painter, *thumb, square, 8 * z);
     painter.stroke_rounded(square, 8 * z, vemo_ui::Colors::lift(colors.surface, 0.72), 1);
   } else {
-    draw_fallback_tile(painter, entry, square, z, selected);
+    paint_fallback_tile(painter, entry, square, selected);
   }
   draw_badge(painter, entry, square);
 

@@ -19,6 +19,8 @@
 #include "platform/ui/widget.hpp"
 #include "views/file_view/file_view_geometry.hpp"
 
+typedef struct _cairo_surface cairo_surface_t;
+
 namespace vemo::views {
 
 // The entry on which a plain primary press began: a drag may start from it.
@@ -154,6 +156,9 @@ class FileView final : public vemo_ui::Widget {
   void draw_focus_ring(vemo_ui::Painter& painter);
   // The entry's thumbnail when it is ready; asks the service for it otherwise.
   std::optional<vemo_ui::image_store::Image> thumbnail_for(const model::FileEntry& entry);
+  // The type picture of a file without a thumbnail, drawn once per look and kept.
+  void paint_fallback_tile(vemo_ui::Painter& painter, const model::FileEntry& entry, vemo_ui::Rect square,
+                           bool selected);
   void emit(FileViewEvent event) { m_cells.events->push_back(std::move(event)); }
 
   FileViewCells m_cells;
@@ -164,6 +169,10 @@ class FileView final : public vemo_ui::Widget {
   std::optional<std::size_t> m_hover;
   std::optional<DragCandidate> m_drag_candidate;
   vemo_ui::Point m_pointer;
+  struct SurfaceRelease {
+    void operator()(cairo_surface_t* s) const;
+  };
+  std::unordered_map<std::string, std::unique_ptr<cairo_surface_t, SurfaceRelease>> m_tiles;
 };
 
 // The text as it fits `max_width` at `style`: whole when it fits, else cut to the longest
