@@ -4,6 +4,7 @@
 //
 //   frame/list/100k, frame/list/100     the list at the top of the folder
 //   frame/list/100k/end                 the list scrolled to its end
+//   frame/list/100k/all                 the list with every entry selected
 //   frame/grid/100k, frame/grid/100     the same in the grid
 //   thumbnails                          scrolling the grid through the 100 000 entries asks
 //                                       for thumbnails only for entries on screen (counted)
@@ -86,7 +87,7 @@ double thread_cpu_ms() {
 }
 double worst_large_frame_ms = 0;
 
-enum class Where { Top, End };
+enum class Where { Top, End, AllSelected };
 
 void run_frames(benchmark::State& state, const fs::path& folder, vemo::app::ViewMode mode, Where where, bool large) {
   const vemo_ui::Instant now = vemo_ui::Clock::now();
@@ -102,6 +103,10 @@ void run_frames(benchmark::State& state, const fs::path& folder, vemo::app::View
   }
   const vemo_ui::Theme theme = vemo_ui::Theme::dark();
   renderer->render_resilient(app, theme, now);
+  if (where == Where::AllSelected) {
+    app.update(vemo::app::msg::SelectAll{});
+    renderer->render_resilient(app, theme, now);
+  }
   if (where == Where::End) {
     app.update(vemo::app::msg::MoveCursor{vemo::app::CursorMove::Last});
     renderer->render_resilient(app, theme, now);
@@ -123,6 +128,7 @@ void run_frames(benchmark::State& state, const fs::path& folder, vemo::app::View
 
 void BM_FrameListLarge(benchmark::State& s) { run_frames(s, folders->large, vemo::app::ViewMode::List, Where::Top, true); }
 void BM_FrameListLargeEnd(benchmark::State& s) { run_frames(s, folders->large, vemo::app::ViewMode::List, Where::End, true); }
+void BM_FrameListLargeAll(benchmark::State& s) { run_frames(s, folders->large, vemo::app::ViewMode::List, Where::AllSelected, true); }
 void BM_FrameListSmall(benchmark::State& s) { run_frames(s, folders->small, vemo::app::ViewMode::List, Where::Top, false); }
 void BM_FrameGridLarge(benchmark::State& s) { run_frames(s, folders->large, vemo::app::ViewMode::Grid, Where::Top, true); }
 void BM_FrameGridLargeEnd(benchmark::State& s) { run_frames(s, folders->large, vemo::app::ViewMode::Grid, Where::End, true); }
@@ -130,6 +136,7 @@ void BM_FrameGridSmall(benchmark::State& s) { run_frames(s, folders->small, vemo
 
 BENCHMARK(BM_FrameListLarge)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_FrameListLargeEnd)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_FrameListLargeAll)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_FrameListSmall)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_FrameGridLarge)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_FrameGridLargeEnd)->Unit(benchmark::kMillisecond)->Repetitions(5);
@@ -181,7 +188,8 @@ int main(int argc, char** argv) {
   vemo::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  const double list_large = std::max(reporter.median_ns("BM_FrameListLarge"), reporter.median_ns("BM_FrameListLargeEnd"));
+  const double list_large = std::max({reporter.median_ns("BM_FrameListLarge"), reporter.median_ns("BM_FrameListLargeEnd"),
+                                      reporter.median_ns("BM_FrameListLargeAll")});
   const double grid_large = std::max(reporter.median_ns("BM_FrameGridLarge"), reporter.median_ns("BM_FrameGridLargeEnd"));
   const double list_small = reporter.median_ns("BM_FrameListSmall");
   const double grid_small = reporter.median_ns("BM_FrameGridSmall");

@@ -221,9 +221,16 @@ void FileView::configure(FileViewState state) {
   if (state.entries != m_state.entries || (state.entries && state.entries->size() != entries().size()))
     m_hover.reset();
   m_state = std::move(state);
+  index_selection();
   if (m_hover && *m_hover >= entries().size()) m_hover.reset();
   relayout(m_bounds);
   request_redraw();
+}
+
+void FileView::index_selection() {
+  m_selected.assign(entries().size(), false);
+  for (std::size_t i : m_state.selection.selected())
+    if (i < m_selected.size()) m_selected[i] = true;
 }
 
 void FileView::relayout(Rect bounds) {
@@ -272,7 +279,7 @@ void FileView::draw_row(vemo_ui::Painter& painter, std::size_t index) {
   const auto& entry = entries()[index];
   const double z = m_state.zoom;
   const Rect row = m_geometry.item_rect(index);
-  const bool selected = m_state.selection.is_selected(index);
+  const bool selected = is_selected(index);
   const Rect background = row.inset(6, 2);
   if (selected) painter.fill_rounded(background, row_radius(background), colors.selection);
   else if (m_hover == index)
@@ -318,7 +325,7 @@ void FileView::draw_tile(vemo_ui::Painter& painter, std::size_t index) {
   const auto& entry = entries()[index];
   const double z = m_state.zoom;
   const Rect tile = m_geometry.item_rect(index);
-  const bool selected = m_state.selection.is_selected(index);
+  const bool selected = is_selected(index);
   if (selected) painter.fill_rounded(tile, 8 * z, colors.selection);
   else if (m_hover == index) painter.fill_rounded(tile, 8 * z, vemo_ui::Colors::lift(colors.surface, 0.72));
 
@@ -440,7 +447,10 @@ vemo_ui::EventResult FileView::handle_event(const vemo_ui::Event& event, vemo_ui
   m_pointer = p;
   if (!m_bounds.contains(p)) return EventResult::Ignored;
   if (pointer->button == PointerButton::Secondary) {
-    if (hit && !m_state.selection.is_selected(*hit)) m_state.selection.select_only(*hit);
+    if (hit && !is_selected(*hit)) {
+      m_state.selection.select_only(*hit);
+      index_selection();
+    }
     emit(ev::ContextRequested{hit});
     request_redraw();
     return EventResult::Handled;
@@ -462,6 +472,7 @@ vemo_ui::EventResult FileView::handle_event(const vemo_ui::Event& event, vemo_ui
   const bool toggle = pointer->mods.control || pointer->mods.super;
   const bool range = pointer->mods.shift;
   m_state.selection.apply_click(*hit, {toggle, range});
+  index_selection();
   emit(ev::Clicked{*hit, toggle, range});
   if (!toggle && !range) {
     const auto& entry = entries()[*hit];
@@ -481,7 +492,7 @@ std::optional<vemo_ui::AccessNode> FileView::accessibility() const {
     item.description = entry.is_dir ? i18n::tr("files-a11y-folder")
                                     : i18n::tr_args("files-a11y-file", {{"size", i18n::entry_size_text(entry)}});
     item.bounds = m_geometry.item_rect(i);
-    item.set_state(vemo_ui::AccessState::Selected, m_state.selection.is_selected(i));
+    item.set_state(vemo_ui::AccessState::Selected, is_selected(i));
     item.set_state(vemo_ui::AccessState::Focused, m_state.selection.cursor() == i);
     item.actions.push_back("activate");
     list.children.push_back(std::move(item));

@@ -160,6 +160,10 @@ class FileView final : public vemo_ui::Widget {
   void paint_fallback_tile(vemo_ui::Painter& painter, const model::FileEntry& entry, vemo_ui::Rect square,
                            bool selected);
   void emit(FileViewEvent event) { m_cells.events->push_back(std::move(event)); }
+  // The selection as one flag per entry: a lookup per drawn row instead of a search of the
+  // whole selection, which may hold every entry of a large folder.
+  void index_selection();
+  bool is_selected(std::size_t index) const { return index < m_selected.size() && m_selected[index]; }
 
   FileViewCells m_cells;
   FileViewState m_state;
@@ -169,6 +173,7 @@ class FileView final : public vemo_ui::Widget {
   std::optional<std::size_t> m_hover;
   std::optional<DragCandidate> m_drag_candidate;
   vemo_ui::Point m_pointer;
+  std::vector<bool> m_selected;
   struct SurfaceRelease {
     void operator()(cairo_surface_t* s) const;
   };
