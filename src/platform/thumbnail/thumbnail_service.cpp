@@ -25,6 +25,20 @@ namespace {
 
 constexpr std::size_t max_file_bytes = 64 * 1024 * 1024;  // larger pictures are not decoded
 constexpr std::size_t max_cover_bytes = 16 * 1024 * 1024;
+// A small file can claim an enormous picture; more pixels than this are not decoded.
+constexpr std::uint64_t max_pixels = 64ull * 1024 * 1024;
+
+// The size a PNG claims in its header, before anything is decoded.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> png_dimensions(const std::string& bytes) {
+  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < 24 || std::memcmp(bytes.data(), signature, 8) != 0 || bytes.compare(12, 4, "IHDR") != 0)
+    return std::nullopt;
+  const auto be32 = [&](std::size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+  };
+  return std::make_pair(be32(16), be32(20));
+}
 
 std::string lower_extension(const fs::path& path) {
   std::string ext = path.extension().native();
@@ -140,6 +154,8 @@ std::string ThumbKey::hex() const {
 }
 
 std::optional<Pixels> decode_png(const std::string& bytes, unsigned size_px) {
+  const auto dims = png_dimensions(bytes);
+  if (!dims || std::uint64_t{dims->first} * dims->second > max_pixels) return std::nullopt;
   Reader reader{&bytes};
   cairo_surface_t* s = cairo_image_surface_create_from_png_stream(read_chunk, &reader);
   auto out = fit(s, size_px);
@@ -157,6 +173,10 @@ std::optional<Pixels> decode_jpeg(const std::string& bytes, unsigned size_px) {
     tjDestroy(tj);
     return std::nullopt;
   }
+  if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > 64 * max_pixels) {  // too large even at 1/8
+    tjDestroy(tj);
+    return std::nullopt;
+  }
   // The smallest scaling the decoder offers that still covers the thumbnail.
   int count = 0;
   const tjscalingfactor* factors = tjGetScalingFactors(&count);
@@ -164,6 +184,10 @@ std::optional<Pixels> decode_jpeg(const std::string& bytes, unsigned size_px) {
   for (int i = 0; i < count; ++i) {
     const int fw = TJSCALED(w, factors[i]), fh = TJSCALED(h, factors[i]);
     if (std::max(fw, fh) >= static_cast<int>(size_px) && fw * fh < sw * sh) sw = fw, sh = fh;
+  }
+  if (static_cast<std::uint64_t>(sw) * static_cast<std::uint64_t>(sh) > max_pixels) {
+    tjDestroy(tj);
+    return std::nullopt;
   }
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, sw, sh);
   cairo_surface_flush(s);

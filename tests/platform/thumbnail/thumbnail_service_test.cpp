@@ -116,6 +116,19 @@ TEST(Thumbnail, DecodersFitThePictureIntoTheSize) {
   const auto cover = epub_cover(dir / "book.epub", 256);
   ASSERT_TRUE(cover);
   EXPECT_EQ(cover->width, 192);  // the cover, not the first picture
+  // A PNG that claims 9 000 × 9 000 pixels is refused before its picture is allocated.
+  std::string bomb = png_bytes(4, 4);
+  const unsigned char huge[8] = {0, 0, 0x23, 0x28, 0, 0, 0x23, 0x28};
+  bomb.replace(16, 8, reinterpret_cast<const char*>(huge), 8);
+  // With a valid checksum, so that only the size can stop it.
+  std::uint32_t crc = 0xffffffffu;
+  for (std::size_t i = 12; i < 12 + 4 + 13; ++i) {
+    crc ^= static_cast<unsigned char>(bomb[i]);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  crc ^= 0xffffffffu;
+  for (int k = 0; k < 4; ++k) bomb[29 + k] = static_cast<char>(crc >> (24 - 8 * k));
+  EXPECT_FALSE(decode_png(bomb, 256));
   // Garbage is no picture.
   EXPECT_FALSE(decode_png("not a png", 256));
   EXPECT_FALSE(decode_jpeg("not a jpeg", 256));
