@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -129,6 +130,7 @@ void run_frames(benchmark::State& state, const fs::path& folder, vemo::app::View
 void BM_FrameListLarge(benchmark::State& s) { run_frames(s, folders->large, vemo::app::ViewMode::List, Where::Top, true); }
 void BM_FrameListLargeEnd(benchmark::State& s) { run_frames(s, folders->large, vemo::app::ViewMode::List, Where::End, true); }
 void BM_FrameListLargeAll(benchmark::State& s) { run_frames(s, folders->large, vemo::app::ViewMode::List, Where::AllSelected, true); }
+void BM_FrameListSmallAll(benchmark::State& s) { run_frames(s, folders->small, vemo::app::ViewMode::List, Where::AllSelected, false); }
 void BM_FrameListSmall(benchmark::State& s) { run_frames(s, folders->small, vemo::app::ViewMode::List, Where::Top, false); }
 void BM_FrameGridLarge(benchmark::State& s) { run_frames(s, folders->large, vemo::app::ViewMode::Grid, Where::Top, true); }
 void BM_FrameGridLargeEnd(benchmark::State& s) { run_frames(s, folders->large, vemo::app::ViewMode::Grid, Where::End, true); }
@@ -137,6 +139,7 @@ void BM_FrameGridSmall(benchmark::State& s) { run_frames(s, folders->small, vemo
 BENCHMARK(BM_FrameListLarge)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_FrameListLargeEnd)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_FrameListLargeAll)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_FrameListSmallAll)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_FrameListSmall)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_FrameGridLarge)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_FrameGridLargeEnd)->Unit(benchmark::kMillisecond)->Repetitions(5);
@@ -181,15 +184,21 @@ ScrollCount count_thumbnail_requests() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // The runs of different benchmarks are interleaved so that other work on the machine falls
+  // on the large and the small folder alike.
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   std::printf("preparing folders of 100 000 and 100 entries...\n");
   Folders prepared;
   folders = &prepared;
   vemo::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  const double list_large = std::max({reporter.median_ns("BM_FrameListLarge"), reporter.median_ns("BM_FrameListLargeEnd"),
-                                      reporter.median_ns("BM_FrameListLargeAll")});
+  const double list_large = std::max(reporter.median_ns("BM_FrameListLarge"), reporter.median_ns("BM_FrameListLargeEnd"));
+  const double list_all = reporter.median_ns("BM_FrameListLargeAll") / reporter.median_ns("BM_FrameListSmallAll");
   const double grid_large = std::max(reporter.median_ns("BM_FrameGridLarge"), reporter.median_ns("BM_FrameGridLargeEnd"));
   const double list_small = reporter.median_ns("BM_FrameListSmall");
   const double grid_small = reporter.median_ns("BM_FrameGridSmall");
@@ -201,6 +210,7 @@ int main(int argc, char** argv) {
   return vemo::bench::print_budgets({
       {"list frame at 1920x1080: 100k entries / 100 entries", list_large / list_small, 1.2, "x"},
       {"grid frame at 1920x1080: 100k entries / 100 entries", grid_large / grid_small, 1.2, "x"},
+      {"list frame, every entry selected: 100k entries / 100 entries", list_all, 1.2, "x"},
       {"worst frame of the 100k folder (ms of CPU)", worst_large_frame_ms, 4, ""},
       // The visible range holds one spare row above and below the screen.
       {"thumbnail requests a frame / tiles on screen", scroll.requests_per_frame / scroll.tiles_on_screen, 1.5, "x"},

@@ -126,22 +126,24 @@ void draw_fallback_tile(vemo_ui::Painter& painter, const model::FileEntry& entry
 std::string fit_text(vemo_ui::TextRenderer& text, std::string_view value, const TextStyle& style, double max_width) {
   if (max_width <= 0) return {};
   if (text.measure(value, style).width <= max_width) return std::string(value);
-  // The longest prefix that fits with the ellipsis; widths grow with the prefix, so the
-  // search halves the candidates instead of measuring every length.
   const auto starts = character_starts(value);
-  std::size_t lo = 0, hi = starts.empty() ? 0 : starts.size() - 1;  // k characters, k in [lo, hi]
   const auto candidate = [&](std::size_t k) {
     std::string s(value.substr(0, k < starts.size() ? starts[k] : value.size()));
     s += ellipsis;
     return s;
   };
-  if (text.measure(candidate(0), style).width > max_width) return std::string(ellipsis);
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi + 1) / 2;
-    if (text.measure(candidate(mid), style).width <= max_width) lo = mid;
-    else hi = mid - 1;
-  }
-  return candidate(lo);
+  const auto fits = [&](std::size_t k) { return text.measure(candidate(k), style).width <= max_width; };
+  if (!fits(0)) return std::string(ellipsis);
+  // Start from where the full text crosses the room left beside the ellipsis, then step to the
+  // longest prefix that fits: usually one or two measurements, so a long list of names that
+  // are cut does not shape every length of every name.
+  const double room = max_width - text.measure(ellipsis, style).width;
+  const std::size_t at = text.index_for_x(value, style, std::max(room, 0.0));
+  std::size_t k = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin());
+  k = std::min(k, starts.empty() ? 0 : starts.size() - 1);
+  while (k > 0 && !fits(k)) --k;
+  while (k + 1 < starts.size() && fits(k + 1)) ++k;
+  return candidate(k);
 }
 
 std::string display_name(const model::FileEntry& entry) {
