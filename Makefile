@@ -21,7 +21,7 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
+	@status=0; for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_counters_tabular=true || status=1; done; exit $$status
 
 # Each fuzzer runs FUZZ_SECONDS on its seed corpus (copied, so the tree stays clean).
 FUZZ_SECONDS ?= 60

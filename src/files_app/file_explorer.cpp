@@ -55,6 +55,11 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
   m_item_size_level = command::read_item_size_level(m_env.config_dir);
 
   m_roots = model::workspace_roots();
+  m_user_dirs = vemo_ui::sysdirs::UserDirs::from_system();
+  if (m_user_dirs.home != m_env.home) m_user_dirs = vemo_ui::sysdirs::UserDirs::from_config(m_env.home, std::nullopt);
+  m_favorites = favorites::load_favorites(m_env.config_dir, m_env.home, m_user_dirs);
+  m_sidebar = std::make_unique<views::PlacesSidebar>();
+  m_thumbnails = std::make_shared<thumbnail::ThumbnailService>();
   m_toolbar = std::make_unique<views::FileToolbar>();
   m_toolbar->path_bar().set_completion_source([this](std::string_view typed) {
     std::vector<vemo_ui::Completion> out;
@@ -285,6 +290,38 @@ bool FileExplorerWidget::apply(const msg::OpenTerminal&) {
   return false;
 }
 
+bool FileExplorerWidget::apply(const msg::AddFavorites&) {
+  std::vector<fs::path> candidates;
+  for (std::size_t i : m_selection.selected())
+    if (i < m_entries.size() && m_entries[i].is_dir) candidates.push_back(m_entries[i].path.fs());
+  if (candidates.empty()) candidates.push_back(m_location);
+  bool added = false;
+  for (const auto& path : candidates) added = favorites::add_favorite(m_favorites, path, m_env.home, m_user_dirs) || added;
+  if (!added) return false;
+  save_favorites();
+  set_status(i18n::tr("files-added-favourite"));
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::RemoveFavorite& m) {
+  if (!favorites::remove_favorite(m_favorites, m.path)) return false;
+  save_favorites();
+  set_status(i18n::tr("files-removed-favourite"));
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::MoveFavorite& m) {
+  if (!favorites::move_favorite(m_favorites, m.from, m.to)) return false;
+  save_favorites();
+  return true;
+}
+
+void FileExplorerWidget::save_favorites() {
+  if (!m_env.config_dir) return;
+  // A list that cannot be written stays changed in memory; the next change tries again.
+  (void)favorites::save_favorites(*m_env.config_dir, m_favorites);
+}
+
 bool FileExplorerWidget::apply(const msg::EditLocation&) {
   if (m_toolbar->path_bar().editing()) return false;
   m_toolbar->path_bar().begin_edit();
@@ -331,6 +368,8 @@ std::vector<actions::Resource> FileExplorerWidget::resources() const {
   facts.is_trash = is_trash();
   facts.clipboard_empty = m_clipboard.empty();
   facts.has_undo_record = m_undo_trash.has_value();
+  facts.is_favorite = std::any_of(m_favorites.begin(), m_favorites.end(),
+                                  [&](const favorites::Favorite& f) { return f.path == m_location; });
   std::vector<actions::Resource> out;
   out.push_back(command::folder_resource(facts));
   auto entries = command::entry_resources(m_entries, facts.is_trash);
@@ -408,13 +447,13 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::folder_com
       std::error_code error;
       if (!fs::is_directory(m_location, error))
         return tl::unexpected(std::string("the current location cannot be a favourite"));
-      return InvokeOutcome::NotHandled;
+      return handled(msg::AddFavorites{});
     }
+    case FolderCommand::RemoveFavorite: return handled(msg::RemoveFavorite{m_location});
     case FolderCommand::EmptyTrash:
       if (!is_trash()) return InvokeOutcome::NotHandled;
       return handled(msg::RequestEmptyTrash{});
     case FolderCommand::UndoTrash: return handled(msg::UndoTrash{});
-    case FolderCommand::RemoveFavorite:
     case FolderCommand::KeyboardShortcuts:
       return InvokeOutcome::NotHandled;
   }

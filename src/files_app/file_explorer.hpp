@@ -19,7 +19,9 @@
 #include "platform/ui/status_bubble.hpp"
 #include "platform/ui/widget.hpp"
 #include "views/file_view/file_view.hpp"
+#include "views/places_sidebar/places_sidebar.hpp"
 #include "views/toolbar/file_toolbar.hpp"
+#include "favorites/favorites.hpp"
 
 namespace vemo_ui::widget::button { class Button; }
 namespace vemo_ui::widget::scrollable { class Scrollable; }
@@ -90,6 +92,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   const std::optional<views::DragCandidate>& drag_candidate() const { return m_drag_candidate; }
   const views::FileView* file_view() const { return m_view; }
   views::FileToolbar& toolbar() { return *m_toolbar; }
+  const std::vector<favorites::Favorite>& favorites() const { return m_favorites; }
   const std::vector<std::filesystem::path>& back_stack() const { return m_back_stack; }
   const std::vector<std::filesystem::path>& forward_stack() const { return m_forward_stack; }
   std::uint64_t load_generation() const { return m_load_generation; }
@@ -99,6 +102,9 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   const std::optional<std::vector<std::filesystem::path>>& undo_trash() const { return m_undo_trash; }
   const std::optional<RenameState>& renaming() const { return m_renaming; }
   const std::optional<Confirmation>& confirmation() const { return m_confirmation; }
+  // Thumbnails come from this service; without one every file shows its type.
+  void set_thumbnail_service(std::shared_ptr<thumbnail::ThumbnailService> service) { m_thumbnails = std::move(service); }
+  std::size_t thumbnails_pending() const { return m_thumbnails ? m_thumbnails->pending() : 0; }
   // Keeps the pill visible whatever the time (prepared pictures).
   void set_status_pinned(bool pinned) { m_status_pinned = pinned; }
 
@@ -145,6 +151,13 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::SetItemSizeLevel& m);
   bool apply(const msg::OpenTerminal&);
   bool apply(const msg::EditLocation&);
+  bool apply(const msg::AddFavorites&);
+  bool apply(const msg::RemoveFavorite& m);
+  bool apply(const msg::MoveFavorite& m);
+  void save_favorites();
+  void refresh_places();
+  // The sidebar is beside the content from this width on; narrower windows hide it.
+  double sidebar_breakpoint(double text_scale) const;
   views::ToolbarState toolbar_state() const;
   // File operations (file_operations.cpp)
   bool apply(const msg::BeginRename&);
@@ -194,6 +207,8 @@ class FileExplorerWidget final : public vemo_ui::Widget {
 
   AppEnvironment m_env;
   std::vector<std::filesystem::path> m_roots;  // the workspace roots, fixed at start
+  vemo_ui::sysdirs::UserDirs m_user_dirs;
+  std::vector<favorites::Favorite> m_favorites;
   vemo_ui::Instant m_now;
 
   // Location and listing
@@ -243,10 +258,15 @@ class FileExplorerWidget final : public vemo_ui::Widget {
 
   // Children and their last geometry
   std::unique_ptr<views::FileToolbar> m_toolbar;
+  std::unique_ptr<views::PlacesSidebar> m_sidebar;
+  bool m_sidebar_shown = true;
   std::unique_ptr<vemo_ui::widget::button::Button> m_retry;
   std::unique_ptr<vemo_ui::widget::spinner::Spinner> m_spinner;
   std::unique_ptr<vemo_ui::widget::scrollable::Scrollable> m_scroll;
   views::FileViewCells m_view_cells;
+  std::shared_ptr<thumbnail::ThumbnailService> m_thumbnails;
+  std::shared_ptr<views::ImageCache> m_images = std::make_shared<views::ImageCache>();
+  std::uint64_t m_thumbnail_generation = 0;
   views::FileView* m_view = nullptr;  // owned by m_scroll
   vemo_ui::Rect m_content_rect;
   vemo_ui::Rect m_pill_hover;  // where the pointer keeps the pill from fading (last drawn)

@@ -29,6 +29,18 @@ std::string load_error_reason(std::string_view error) {
   return i18n::shorten_text(reason, 26);
 }
 
+double FileExplorerWidget::sidebar_breakpoint(double text_scale) const {
+  return 640 + 900 * std::max(text_scale - 1, 0.0);
+}
+
+void FileExplorerWidget::refresh_places() {
+  std::vector<views::Place> favourites;
+  for (const auto& f : m_favorites) favourites.push_back({f.label, f.path, f.icon, false});
+  std::vector<views::Place> system = {{i18n::tr("files-place-root"), "/", 7, true}};
+  if (const auto trash = m_env.trash_location()) system.push_back({i18n::tr("files-place-trash"), *trash, 8, true});
+  m_sidebar->set_places(std::move(favourites), std::move(system), m_location);
+}
+
 views::ToolbarState FileExplorerWidget::toolbar_state() const {
   views::ToolbarState state;
   state.path = m_location;
@@ -46,11 +58,21 @@ void FileExplorerWidget::sync(vemo_ui::FrameContext& ctx) {
   m_reduced_motion = ctx.theme.reduced_motion;
   periodic_refresh();
   m_toolbar->set_state(toolbar_state());
+  // Finished thumbnails show at the next draw.
+  if (m_thumbnails) {
+    const auto generation = m_thumbnails->generation();
+    if (generation != m_thumbnail_generation) {
+      m_thumbnail_generation = generation;
+      request_redraw();
+    }
+  }
 }
 
 LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
   m_toolbar->set_state(toolbar_state());
   LayoutNode header = m_toolbar->build_layout(ctx);
+  refresh_places();
+  m_sidebar_shown = ctx.viewport.width >= sidebar_breakpoint(ctx.theme.text_scale);
   LayoutNode content = LayoutNode::column().with_height(Length::flex());
   if (m_loading) {
     // The spinner's centre 62 above the area's centre: a 124 spacer under it, all centred.
@@ -74,21 +96,29 @@ LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
     state.sort_key = m_sort_key;
     state.descending = m_sort_descending;
     state.focused = true;
+    state.thumbnails = m_thumbnails;
+    state.images = m_images;
+    state.roots = &m_roots;
     m_view->configure(std::move(state));
     content.children.push_back(m_scroll->build_layout(ctx));
   }
-  return LayoutNode::column(this).push(std::move(header)).push(std::move(content));
+  LayoutNode body = LayoutNode::row().with_height(Length::flex());
+  if (m_sidebar_shown) body.children.push_back(m_sidebar->build_layout(ctx).with_width(Length::fixed(240)));
+  content.width = Length::flex();
+  body.children.push_back(std::move(content));
+  return LayoutNode::column(this).push(std::move(header)).push(std::move(body));
 }
 
 void FileExplorerWidget::apply_layout(const LayoutNode& node) {
   Widget::apply_layout(node);
-  m_content_rect = node.children.at(1).frame;
+  m_content_rect = node.children.at(1).children.back().frame;
   if (m_view) m_view->set_visible_rect(m_content_rect);
   place_rename_field();
 }
 
 std::vector<vemo_ui::Widget*> FileExplorerWidget::children_mut() {
   std::vector<vemo_ui::Widget*> kids = {m_toolbar.get()};
+  if (m_sidebar_shown) kids.push_back(m_sidebar.get());
   if (m_loading) kids.push_back(m_spinner.get());
   else if (m_load_error) kids.push_back(m_retry.get());
   else kids.push_back(m_scroll.get());
@@ -239,6 +269,12 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
 }
 
 void FileExplorerWidget::apply_reports() {
+  for (const auto& report : m_sidebar->take_reports()) {
+    if (const auto* nav = std::get_if<views::sidebar_report::Navigate>(&report)) update(msg::Navigate{nav->path});
+    else if (const auto* move = std::get_if<views::sidebar_report::Reorder>(&report))
+      update(msg::MoveFavorite{move->from, move->to});
+    // The place menu comes with the menus.
+  }
   for (const auto& report : m_toolbar->path_bar().take_reports()) {
     if (const auto* nav = std::get_if<views::path_bar_report::Navigate>(&report)) update(msg::Navigate{nav->path});
     else if (const auto* open = std::get_if<views::path_bar_report::Open>(&report)) update(msg::Open{open->path});
@@ -281,7 +317,9 @@ bool FileExplorerWidget::take_structure_dirty() {
 }
 
 bool FileExplorerWidget::needs_animation_frame() const {
-  return m_loading || (!m_reduced_motion && m_bubble.is_fading(m_now)) || Widget::needs_animation_frame();
+  // While thumbnails are being made the frames poll for them.
+  return m_loading || (!m_reduced_motion && m_bubble.is_fading(m_now)) || (m_thumbnails && m_thumbnails->pending() > 0) ||
+         Widget::needs_animation_frame();
 }
 
 std::optional<vemo_ui::Instant> FileExplorerWidget::next_wake_up() const {
@@ -295,6 +333,8 @@ std::optional<vemo_ui::AccessNode> FileExplorerWidget::accessibility() const {
   vemo_ui::AccessNode window("files", vemo_ui::AccessRole::Window, i18n::tr("files-app-title"));
   window.bounds = m_bounds;
   if (auto toolbar = m_toolbar->accessibility()) window.children.push_back(std::move(*toolbar));
+  if (m_sidebar_shown)
+    if (auto side = m_sidebar->accessibility()) window.children.push_back(std::move(*side));
   window.children.emplace_back("files_location", vemo_ui::AccessRole::Text, text::lossy_utf8(m_location.native()));
   if (m_loading) {
     window.children.emplace_back("files_loading", vemo_ui::AccessRole::ProgressIndicator, i18n::tr("files-loading-title"));

@@ -70,6 +70,11 @@ struct RequestEmptyTrash {};
 // The open confirmation: its action button, or closing it.
 struct ConfirmSheet {};
 struct CloseSheet {};
+// Favourites: the selected folders (or the current location) are added; one path is removed;
+// the entry at `from` moves to `to`.
+struct AddFavorites {};
+struct RemoveFavorite { std::filesystem::path path; };
+struct MoveFavorite { std::size_t from; std::size_t to; };
 }  // namespace msg
 
 using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::Forward, msg::Refresh,
@@ -81,6 +86,7 @@ using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::
                              msg::SetRenameText, msg::CommitRename, msg::CancelRename, msg::NewFolder,
                              msg::NewFromTemplate, msg::Copy, msg::Cut, msg::Paste, msg::MoveToFolder,
                              msg::MoveToTrash, msg::UndoTrash, msg::RestoreFromTrash, msg::RequestEmptyTrash,
-                             msg::ConfirmSheet, msg::CloseSheet>;
+                             msg::ConfirmSheet, msg::CloseSheet, msg::AddFavorites, msg::RemoveFavorite,
+                             msg::MoveFavorite>;
 
 }  // namespace vemo::app

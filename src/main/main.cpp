@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +54,9 @@ int run_shots(const vemo::app::Options& options, const std::string& output) {
     std::cerr << "file-explorer: " << renderer.error() << "\n";
     return 1;
   }
-  renderer->render_resilient(app, theme, now);  // the first frame settles the layout
+  renderer->render_resilient(app, theme, now);  // the first frame settles the layout and asks for thumbnails
+  // Thumbnails are made on other threads: give them a few seconds at most.
+  for (int i = 0; i < 100 && app.thumbnails_pending() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   renderer->render_resilient(app, theme, now);  // the frame that is kept
   const auto png = renderer->encode_png();
   if (!png) {

@@ -156,7 +156,8 @@ TEST(FilesHeadless, UnreadableFolderShowsTheErrorAndTryAgain) {
   EXPECT_GT(std::filesystem::file_size(shot), 1000u);
 }
 
-// The file view in a 900 × 600 window: the toolbar is 48 high, the list header 30, rows 34.
+// The file view in a 900 × 600 window: right of the 240 wide sidebar, under the 48 high
+// toolbar; the list header is 30 high, rows 34.
 TEST(FilesHeadless, PointerAndKeysOnTheListAndTheGrid) {
   TestDir dir({folder("V"), folder("V/inner"), file("V/a.txt"), file("V/b.txt"), file("V/c.txt")});
   FilesProcess files(dir, dir / "V");
@@ -166,29 +167,29 @@ TEST(FilesHeadless, PointerAndKeysOnTheListAndTheGrid) {
     files.request({{"op", "pointer"}, {"event", "press"}, {"x", x}, {"y", y}, {"button", "primary"}, {"mods", mods}});
     files.request({{"op", "pointer"}, {"event", "release"}, {"x", x}, {"y", y}, {"button", "primary"}});
   };
-  click(100, row_y(1));
-  click(100, row_y(3), json::array({"shift"}));
+  click(340, row_y(1));
+  click(340, row_y(3), json::array({"shift"}));
   EXPECT_EQ(files.state()["selection"], json::array({1, 2, 3}));
-  click(100, row_y(2), json::array({"primary"}));
+  click(340, row_y(2), json::array({"primary"}));
   files.request({{"op", "key"}, {"key", "ArrowUp"}, {"mods", json::array({"shift"})}});
   json state = files.state();
   EXPECT_EQ(state["selection"], json::array({2, 1}));  // Ctrl-click moved the anchor to 2
   // Clicking the Size header sorts by size; a secondary press on empty space clears the selection.
   click(900 - 10 - 158 - 10 - 50, 48 + 10);
   EXPECT_EQ(files.state()["sort"]["key"], "size");
-  files.request({{"op", "pointer"}, {"event", "press"}, {"x", 100}, {"y", 500}, {"button", "secondary"}});
+  files.request({{"op", "pointer"}, {"event", "press"}, {"x", 340}, {"y", 500}, {"button", "secondary"}});
   EXPECT_EQ(files.state()["selection"], json::array());
   // The grid: arrows move by tiles and rows, Control with the wheel zooms.
   files.request({{"op", "control"}, {"id", "files.view-mode"}, {"argument", "grid"}});
   files.request({{"op", "key"}, {"key", "ArrowRight"}});
   files.request({{"op", "key"}, {"key", "ArrowRight"}});
   EXPECT_EQ(files.state()["cursor"], 2);
-  files.request({{"op", "wheel"}, {"x", 300}, {"y", 300}, {"dy", -1}, {"mods", json::array({"primary"})}});
+  files.request({{"op", "wheel"}, {"x", 500}, {"y", 300}, {"dy", -1}, {"mods", json::array({"primary"})}});
   EXPECT_EQ(files.state()["item_size_level"], 1);
   // A double click on the folder's tile enters it.
   const double z = 1.15;
-  click(10 * z + 20, 48 + 10 * z + 20);
-  click(10 * z + 20, 48 + 10 * z + 20);
+  click(240 + 10 * z + 20, 48 + 10 * z + 20);
+  click(240 + 10 * z + 20, 48 + 10 * z + 20);
   EXPECT_EQ(files.state()["location"], (dir / "V/inner").native());
 }
 
@@ -229,6 +230,26 @@ TEST(FilesHeadless, BreadcrumbAndTypedPathWithCompletion) {
   files.request({{"op", "key"}, {"key", "Escape"}});
   files.request({{"op", "key"}, {"key", "Escape"}});
   EXPECT_EQ(files.state()["location"], (dir / "P/inner").native());
+}
+
+TEST(FilesHeadless, DraggingAFavouriteRewritesTheFavouritesFile) {
+  TestDir dir({folder("home"), folder("home/Documents"), folder("home/Music")});
+  FilesProcess files(dir, dir / "home");
+  ASSERT_TRUE(files.started());
+  // Favourite rows start 36 below the sidebar's top (48), 34 apart: Home, Documents, Music.
+  const auto row_y = [](int i) { return 48 + 36 + 34 * i + 17; };
+  files.request({{"op", "pointer"}, {"event", "press"}, {"x", 100}, {"y", row_y(0)}, {"button", "primary"}});
+  files.request({{"op", "pointer"}, {"event", "move"}, {"x", 100}, {"y", row_y(1)}});
+  files.request({{"op", "pointer"}, {"event", "move"}, {"x", 100}, {"y", row_y(2) + 10}});
+  files.request({{"op", "pointer"}, {"event", "release"}, {"x", 100}, {"y", row_y(2) + 10}, {"button", "primary"}});
+  std::ifstream in(dir / "home/.config/vemo-files/favorites", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, (dir / "home/Documents").native() + "\n" + (dir / "home/Music").native() + "\n" +
+                      (dir / "home").native());
+  // A click on a favourite opens it.
+  files.request({{"op", "pointer"}, {"event", "press"}, {"x", 100}, {"y", row_y(1)}, {"button", "primary"}});
+  files.request({{"op", "pointer"}, {"event", "release"}, {"x", 100}, {"y", row_y(1)}, {"button", "primary"}});
+  EXPECT_EQ(files.state()["location"], (dir / "home/Music").native());
 }
 
 TEST(FilesHeadless, BadRequestsAreAnsweredAndTheConnectionStays) {

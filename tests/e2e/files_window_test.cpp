@@ -41,8 +41,9 @@ TEST(FilesWindow, PointerAndKeysInARealWindow) {
   for (int i = 0; i < 100 && !ask(socket, {{"op", "state"}}).value("ok", false); ++i) std::this_thread::sleep_for(50ms);
   ASSERT_EQ(ask(socket, {{"op", "state"}})["entries"], json::array({"inner", "zz.txt"}));
 
-  // The first row ("inner") sits under the top bar (48) and the column header (30).
-  run_command(server->display(), "xdotool mousemove --window " + window + " 200 93 click --repeat 2 --delay 80 1");
+  // The first row ("inner") sits right of the sidebar (240), under the top bar (48) and the
+  // column header (30).
+  run_command(server->display(), "xdotool mousemove --window " + window + " 440 93 click --repeat 2 --delay 80 1");
   json state;
   for (int i = 0; i < 100; ++i) {
     state = ask(socket, {{"op", "state"}});

@@ -268,6 +268,29 @@ TEST_F(FileExplorerTest, ControlWithTheWheelStepsTheItemSizeWithinItsRange) {
   EXPECT_EQ(app.item_size_level(), 0);
 }
 
+TEST_F(FileExplorerTest, FavouriteCommandsSaveTheListAndSaySo) {
+  const auto file = dir / "config" / "favorites";
+  app.navigate(dir / "A");
+  app.update(msg::PressRow{0});  // the folder B
+  EXPECT_TRUE(app.update(msg::AddFavorites{}));
+  EXPECT_EQ(app.status_text(), "Added to Favourites");
+  EXPECT_EQ(app.favorites().back().path, dir / "A/B");
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, dir.path().native() + "\n" + (dir / "A/B").native());  // home, then B
+  // Adding it again changes nothing and says nothing.
+  app.update(msg::ClearSelection{});
+  window.advance(10s);
+  app.navigate(dir / "A/B");
+  EXPECT_FALSE(app.update(msg::AddFavorites{}));
+  EXPECT_EQ(app.status_text(), std::nullopt);
+  EXPECT_TRUE(app.update(msg::MoveFavorite{1, 0}));
+  EXPECT_EQ(app.favorites().front().path, dir / "A/B");
+  EXPECT_TRUE(app.update(msg::RemoveFavorite{dir / "A/B"}));
+  EXPECT_EQ(app.status_text(), "Removed from Favourites");
+  EXPECT_EQ(app.favorites().size(), 1u);
+}
+
 TEST_F(FileExplorerTest, EnteringTheTrashCreatesIt) {
   const auto trash = dir / "data" / "Trash" / "files";
   app.navigate(trash);

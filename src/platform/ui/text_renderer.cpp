@@ -13,7 +13,9 @@ namespace vemo_ui {
 namespace {
 
 constexpr const char* kFontFamily = "Noto Sans,DejaVu Sans,sans-serif";
-// A view draws a few hundred distinct strings at most; beyond this the cache starts over.
+// A view draws a few hundred distinct strings at most. The cache keeps two generations: when
+// the newer one is full the older is dropped, and a string found in the older moves to the
+// newer, so the strings on screen survive a turnover instead of being shaped again at once.
 constexpr std::size_t kCacheLimit = 2048;
 
 struct Key {
@@ -49,7 +51,9 @@ PangoWeight pango_weight(FontWeight w) {
 
 struct TextRenderer::Impl {
   PangoContext* context = nullptr;
-  std::unordered_map<Key, std::unique_ptr<PangoLayout, LayoutDeleter>, KeyHash> cache;
+  using Cache = std::unordered_map<Key, std::unique_ptr<PangoLayout, LayoutDeleter>, KeyHash>;
+  Cache cache;
+  Cache older;
 
   Impl() {
     PangoFontMap* map = pango_cairo_font_map_get_default();
@@ -64,13 +68,23 @@ struct TextRenderer::Impl {
   }
   ~Impl() {
     cache.clear();
+    older.clear();
     g_object_unref(context);
   }
 
   PangoLayout* layout(std::string_view text, const TextStyle& style) {
     Key key{std::string(text), std::lround(std::max(style.size, 0.0) * 1000.0), style.weight};
     if (auto it = cache.find(key); it != cache.end()) return it->second.get();
-    if (cache.size() >= kCacheLimit) cache.clear();
+    const auto turn_over = [&] {
+      if (cache.size() < kCacheLimit) return;
+      older = std::move(cache);
+      cache = Cache();
+    };
+    if (auto node = older.extract(key)) {
+      turn_over();
+      return cache.insert(std::move(node)).position->second.get();
+    }
+    turn_over();
     PangoLayout* l = pango_layout_new(context);
     PangoFontDescription* font = pango_font_description_from_string(kFontFamily);
     pango_font_description_set_absolute_size(font, std::max(style.size, 0.5) * PANGO_SCALE);
@@ -176,6 +190,6 @@ std::size_t TextRenderer::prev_cursor_stop(std::string_view text, std::size_t in
   return best;
 }
 
-std::size_t TextRenderer::cached_layouts() const { return m_impl->cache.size(); }
+std::size_t TextRenderer::cached_layouts() const { return m_impl->cache.size() + m_impl->older.size(); }
 
 }  // namespace vemo_ui

@@ -4,8 +4,11 @@
 #include <array>
 #include <cmath>
 
+#include <cairo.h>
+
 #include "i18n/catalog.hpp"
 #include "i18n/display_format.hpp"
+#include "model/workspace_roots.hpp"
 #include "platform/ui/icons.hpp"
 #include "platform/ui/painter.hpp"
 #include "platform/ui/theme.hpp"
@@ -123,27 +126,92 @@ void draw_fallback_tile(vemo_ui::Painter& painter, const model::FileEntry& entry
 std::string fit_text(vemo_ui::TextRenderer& text, std::string_view value, const TextStyle& style, double max_width) {
   if (max_width <= 0) return {};
   if (text.measure(value, style).width <= max_width) return std::string(value);
-  // The longest prefix that fits with the ellipsis; widths grow with the prefix, so the
-  // search halves the candidates instead of measuring every length.
   const auto starts = character_starts(value);
-  std::size_t lo = 0, hi = starts.empty() ? 0 : starts.size() - 1;  // k characters, k in [lo, hi]
   const auto candidate = [&](std::size_t k) {
     std::string s(value.substr(0, k < starts.size() ? starts[k] : value.size()));
     s += ellipsis;
     return s;
   };
-  if (text.measure(candidate(0), style).width > max_width) return std::string(ellipsis);
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi + 1) / 2;
-    if (text.measure(candidate(mid), style).width <= max_width) lo = mid;
-    else hi = mid - 1;
-  }
-  return candidate(lo);
+  const auto fits = [&](std::size_t k) { return text.measure(candidate(k), style).width <= max_width; };
+  if (!fits(0)) return std::string(ellipsis);
+  // Start from where the full text crosses the room left beside the ellipsis, then step to the
+  // longest prefix that fits: usually one or two measurements, so a long list of names that
+  // are cut does not shape every length of every name.
+  const double room = max_width - text.measure(ellipsis, style).width;
+  const std::size_t at = text.index_for_x(value, style, std::max(room, 0.0));
+  std::size_t k = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin());
+  k = std::min(k, starts.empty() ? 0 : starts.size() - 1);
+  while (k > 0 && !fits(k)) --k;
+  while (k + 1 < starts.size() && fits(k + 1)) ++k;
+  return candidate(k);
 }
 
 std::string display_name(const model::FileEntry& entry) {
   if (entry.history && !entry.history->conflicts.empty()) return entry.name + "  \u26A0";
   return entry.name;
+}
+
+std::optional<vemo_ui::image_store::Image> FileView::thumbnail_for(const model::FileEntry& entry) {
+  if (entry.is_dir || !m_state.thumbnails || !m_state.images) return std::nullopt;
+  auto& service = *m_state.thumbnails;
+  const auto path = entry.path.fs();
+  thumbnail::ThumbKey key;
+  if (entry.content_hash) {
+    key = thumbnail::ThumbKey::of_content_hash(*entry.content_hash, service.size_px());
+  } else {
+    std::uint64_t modified_ms = 0;
+    if (entry.modified && entry.modified->seconds >= 0)
+      modified_ms = static_cast<std::uint64_t>(entry.modified->seconds) * 1000 + entry.modified->nanoseconds / 1'000'000;
+    key = thumbnail::ThumbKey::of_path_meta(path, modified_ms, entry.size);
+  }
+  const std::string id = key.hex();
+  if (auto it = m_state.images->find(id); it != m_state.images->end()) return it->second;
+  std::optional<std::filesystem::path> readable = path;
+  if (m_state.roots && model::is_in_workspace(path, *m_state.roots)) {
+    const bool local = entry.availability
+                           ? std::holds_alternative<model::Resident>(entry.availability->residency)
+                           : entry.sync == model::SyncState::Local;
+    if (!local) readable.reset();
+  }
+  const auto ready = service.request_file(key, thumbnail::category_for_path(path), readable);
+  if (!ready || !*ready) return std::nullopt;
+  const auto& pixels = **ready;
+  auto image = vemo_ui::image_store::Image::from_argb32(pixels.data.data(), pixels.width, pixels.height, pixels.stride);
+  if (!image) return std::nullopt;
+  m_state.images->emplace(id, *image);
+  return *image;
+}
+
+void FileView::SurfaceRelease::operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+
+void FileView::paint_fallback_tile(vemo_ui::Painter& painter, const model::FileEntry& entry, Rect square,
+                                   bool selected) {
+  // Tiles of one category, extension, size and state look alike: draw each look once into a
+  // picture at the device scale and copy it after that. Drawing the glyph and the label every
+  // frame costs many times more than the copy.
+  const double scale = painter.scale();
+  const auto category = static_cast<int>(icons::category_for_name(entry.name));
+  const std::string key = std::to_string(category) + '|' + extension_label(entry.name) + '|' +
+                          std::to_string(std::lround(square.width * 100)) + '|' + std::to_string(std::lround(scale * 100)) +
+                          '|' + std::to_string(std::lround(m_state.zoom * 100)) + (selected ? "|s" : "|n");
+  auto it = m_tiles.find(key);
+  if (it == m_tiles.end()) {
+    if (m_tiles.size() > 512) m_tiles.clear();  // sizes changed many times: start again
+    const int side = std::max(1, static_cast<int>(std::ceil(square.width * scale)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+    {
+      vemo_ui::Painter tile(surface, scale, painter.theme(), painter.text(), painter.now());
+      draw_fallback_tile(tile, entry, Rect{0, 0, square.width, square.height}, m_state.zoom, selected);
+    }
+    cairo_surface_set_device_scale(surface, scale, scale);
+    it = m_tiles.emplace(key, std::unique_ptr<cairo_surface_t, SurfaceRelease>(surface)).first;
+  }
+  cairo_t* cr = painter.cairo();
+  cairo_save(cr);
+  cairo_set_source_surface(cr, it->second.get(), square.x, square.y);
+  cairo_rectangle(cr, square.x, square.y, square.width, square.height);
+  cairo_fill(cr);
+  cairo_restore(cr);
 }
 
 const std::vector<model::FileEntry>& FileView::entries() const {
@@ -155,9 +223,16 @@ void FileView::configure(FileViewState state) {
   if (state.entries != m_state.entries || (state.entries && state.entries->size() != entries().size()))
     m_hover.reset();
   m_state = std::move(state);
+  index_selection();
   if (m_hover && *m_hover >= entries().size()) m_hover.reset();
   relayout(m_bounds);
   request_redraw();
+}
+
+void FileView::index_selection() {
+  m_selected.assign(entries().size(), false);
+  for (std::size_t i : m_state.selection.selected())
+    if (i < m_selected.size()) m_selected[i] = true;
 }
 
 void FileView::relayout(Rect bounds) {
@@ -206,7 +281,7 @@ void FileView::draw_row(vemo_ui::Painter& painter, std::size_t index) {
   const auto& entry = entries()[index];
   const double z = m_state.zoom;
   const Rect row = m_geometry.item_rect(index);
-  const bool selected = m_state.selection.is_selected(index);
+  const bool selected = is_selected(index);
   const Rect background = row.inset(6, 2);
   if (selected) painter.fill_rounded(background, row_radius(background), colors.selection);
   else if (m_hover == index)
@@ -216,7 +291,12 @@ void FileView::draw_row(vemo_ui::Painter& painter, std::size_t index) {
   const double icon_side = 18 * z;
   const Rect icon{name_column.x0 + 4, row.y + (row.height - icon_side) / 2, icon_side, icon_side};
   const Color icon_color = selected ? colors.selection_foreground : entry.is_dir ? colors.accent : colors.secondary_text;
-  icons::draw_icon_in(painter, icons::icon_for_path(entry.path.fs(), entry.is_dir), icon, icon_color);
+  if (const auto thumb = thumbnail_for(entry)) {
+    vemo_ui::image_store::paint_image_cover(painter, *thumb, icon, 4 * z);
+    painter.stroke_rounded(icon, 4 * z, vemo_ui::Colors::lift(colors.surface, 0.72), 1);
+  } else {
+    icons::draw_icon_in(painter, icons::icon_for_path(entry.path.fs(), entry.is_dir), icon, icon_color);
+  }
   draw_badge(painter, entry, icon);
 
   const TextStyle body{theme.body_size() * z};
@@ -247,7 +327,7 @@ void FileView::draw_tile(vemo_ui::Painter& painter, std::size_t index) {
   const auto& entry = entries()[index];
   const double z = m_state.zoom;
   const Rect tile = m_geometry.item_rect(index);
-  const bool selected = m_state.selection.is_selected(index);
+  const bool selected = is_selected(index);
   if (selected) painter.fill_rounded(tile, 8 * z, colors.selection);
   else if (m_hover == index) painter.fill_rounded(tile, 8 * z, vemo_ui::Colors::lift(colors.surface, 0.72));
 
@@ -259,8 +339,11 @@ void FileView::draw_tile(vemo_ui::Painter& painter, std::size_t index) {
   const Rect square{tile.center().x - side / 2, tile.y + 12 * z, side, side};
   if (entry.is_dir) {
     icons::draw_icon_in(painter, icons::Icon::folder(), square, selected ? colors.selection_foreground : colors.accent);
+  } else if (const auto thumb = thumbnail_for(entry)) {
+    vemo_ui::image_store::paint_image_cover(painter, *thumb, square, 8 * z);
+    painter.stroke_rounded(square, 8 * z, vemo_ui::Colors::lift(colors.surface, 0.72), 1);
   } else {
-    draw_fallback_tile(painter, entry, square, z, selected);
+    paint_fallback_tile(painter, entry, square, selected);
   }
   draw_badge(painter, entry, square);
 
@@ -366,7 +449,10 @@ vemo_ui::EventResult FileView::handle_event(const vemo_ui::Event& event, vemo_ui
   m_pointer = p;
   if (!m_bounds.contains(p)) return EventResult::Ignored;
   if (pointer->button == PointerButton::Secondary) {
-    if (hit && !m_state.selection.is_selected(*hit)) m_state.selection.select_only(*hit);
+    if (hit && !is_selected(*hit)) {
+      m_state.selection.select_only(*hit);
+      index_selection();
+    }
     emit(ev::ContextRequested{hit});
     request_redraw();
     return EventResult::Handled;
@@ -388,6 +474,7 @@ vemo_ui::EventResult FileView::handle_event(const vemo_ui::Event& event, vemo_ui
   const bool toggle = pointer->mods.control || pointer->mods.super;
   const bool range = pointer->mods.shift;
   m_state.selection.apply_click(*hit, {toggle, range});
+  index_selection();
   emit(ev::Clicked{*hit, toggle, range});
   if (!toggle && !range) {
     const auto& entry = entries()[*hit];
@@ -407,7 +494,7 @@ std::optional<vemo_ui::AccessNode> FileView::accessibility() const {
     item.description = entry.is_dir ? i18n::tr("files-a11y-folder")
                                     : i18n::tr_args("files-a11y-file", {{"size", i18n::entry_size_text(entry)}});
     item.bounds = m_geometry.item_rect(i);
-    item.set_state(vemo_ui::AccessState::Selected, m_state.selection.is_selected(i));
+    item.set_state(vemo_ui::AccessState::Selected, is_selected(i));
     item.set_state(vemo_ui::AccessState::Focused, m_state.selection.cursor() == i);
     item.actions.push_back("activate");
     list.children.push_back(std::move(item));

@@ -5,16 +5,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "model/file_entry.hpp"
+#include "platform/thumbnail/thumbnail_service.hpp"
+#include "platform/ui/image_store.hpp"
 #include "model/sorting.hpp"
 #include "platform/ui/selection_model.hpp"
 #include "platform/ui/text_renderer.hpp"
 #include "platform/ui/widget.hpp"
 #include "views/file_view/file_view_geometry.hpp"
+
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace vemo::views {
 
@@ -83,6 +88,9 @@ struct FileViewCells {
   std::shared_ptr<std::optional<vemo_ui::Rect>> rename_rect = std::make_shared<std::optional<vemo_ui::Rect>>();
 };
 
+// Decoded thumbnails by key, kept by the application across rebuilds of the view.
+using ImageCache = std::unordered_map<std::string, vemo_ui::image_store::Image>;
+
 // What the application builds the view from at each layout pass. `entries` stays owned by the
 // application and must outlive the pass.
 struct FileViewState {
@@ -94,6 +102,11 @@ struct FileViewState {
   model::SortKey sort_key = model::SortKey::Name;
   bool descending = false;
   bool focused = true;
+  // Thumbnails: without a service every file shows its type. Inside the workspace roots a
+  // file is read only when its content is on this device.
+  std::shared_ptr<thumbnail::ThumbnailService> thumbnails;
+  std::shared_ptr<ImageCache> images;
+  const std::vector<std::filesystem::path>* roots = nullptr;
 };
 
 // The entries of the current folder as a list under a column header or as a grid of tiles.
@@ -141,7 +154,16 @@ class FileView final : public vemo_ui::Widget {
   void draw_tile(vemo_ui::Painter& painter, std::size_t index);
   void draw_header(vemo_ui::Painter& painter);
   void draw_focus_ring(vemo_ui::Painter& painter);
+  // The entry's thumbnail when it is ready; asks the service for it otherwise.
+  std::optional<vemo_ui::image_store::Image> thumbnail_for(const model::FileEntry& entry);
+  // The type picture of a file without a thumbnail, drawn once per look and kept.
+  void paint_fallback_tile(vemo_ui::Painter& painter, const model::FileEntry& entry, vemo_ui::Rect square,
+                           bool selected);
   void emit(FileViewEvent event) { m_cells.events->push_back(std::move(event)); }
+  // The selection as one flag per entry: a lookup per drawn row instead of a search of the
+  // whole selection, which may hold every entry of a large folder.
+  void index_selection();
+  bool is_selected(std::size_t index) const { return index < m_selected.size() && m_selected[index]; }
 
   FileViewCells m_cells;
   FileViewState m_state;
@@ -151,6 +173,11 @@ class FileView final : public vemo_ui::Widget {
   std::optional<std::size_t> m_hover;
   std::optional<DragCandidate> m_drag_candidate;
   vemo_ui::Point m_pointer;
+  std::vector<bool> m_selected;
+  struct SurfaceRelease {
+    void operator()(cairo_surface_t* s) const;
+  };
+  std::unordered_map<std::string, std::unique_ptr<cairo_surface_t, SurfaceRelease>> m_tiles;
 };
 
 // The text as it fits `max_width` at `style`: whole when it fits, else cut to the longest

@@ -1,0 +1,369 @@
+#include "platform/thumbnail/thumbnail_service.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <cairo.h>
+#include <glib.h>
+#include <poppler.h>
+#include <sodium.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/atomic_file/atomic_file.hpp"
+#include "platform/os/xattr.hpp"
+#include "platform/ui/icons.hpp"
+
+namespace thumbnail {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t max_file_bytes = 64 * 1024 * 1024;  // larger pictures are not decoded
+constexpr std::size_t max_cover_bytes = 16 * 1024 * 1024;
+// A small file can claim an enormous picture; more pixels than this are not decoded.
+constexpr std::uint64_t max_pixels = 64ull * 1024 * 1024;
+
+// The size a PNG claims in its header, before anything is decoded.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> png_dimensions(const std::string& bytes) {
+  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < 24 || std::memcmp(bytes.data(), signature, 8) != 0 || bytes.compare(12, 4, "IHDR") != 0)
+    return std::nullopt;
+  const auto be32 = [&](std::size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+  };
+  return std::make_pair(be32(16), be32(20));
+}
+
+std::string lower_extension(const fs::path& path) {
+  std::string ext = path.extension().native();
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext;
+}
+
+std::optional<std::string> read_bounded(const fs::path& path, std::size_t limit) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > limit) return std::nullopt;
+  }
+  return bytes;
+}
+
+// Copies a cairo surface scaled down to fit `size_px` (never up).
+std::optional<Pixels> fit(cairo_surface_t* source, unsigned size_px) {
+  if (cairo_surface_status(source) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
+  if (w <= 0 || h <= 0) return std::nullopt;
+  const double scale = std::min(1.0, static_cast<double>(size_px) / std::max(w, h));
+  const int tw = std::max(1, static_cast<int>(w * scale)), th = std::max(1, static_cast<int>(h * scale));
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);
+  cairo_t* cr = cairo_create(target);
+  cairo_scale(cr, static_cast<double>(tw) / w, static_cast<double>(th) / h);
+  cairo_set_source_surface(cr, source, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+  Pixels out;
+  out.width = tw;
+  out.height = th;
+  out.stride = cairo_image_surface_get_stride(target);
+  const auto* data = cairo_image_surface_get_data(target);
+  out.data.assign(data, data + static_cast<std::size_t>(out.stride) * static_cast<std::size_t>(th));
+  cairo_surface_destroy(target);
+  return out;
+}
+
+struct Reader {
+  const std::string* bytes;
+  std::size_t at = 0;
+};
+
+cairo_status_t read_chunk(void* closure, unsigned char* data, unsigned int length) {
+  auto* r = static_cast<Reader*>(closure);
+  if (r->bytes->size() - r->at < length) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, r->bytes->data() + r->at, length);
+  r->at += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+bool write_png(const fs::path& path, const Pixels& p) {
+  cairo_surface_t* s = cairo_image_surface_create_for_data(const_cast<unsigned char*>(p.data.data()), CAIRO_FORMAT_ARGB32,
+                                                           p.width, p.height, p.stride);
+  std::string bytes;
+  const auto status = cairo_surface_write_to_png_stream(
+      s,
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &bytes);
+  cairo_surface_destroy(s);
+  if (status != CAIRO_STATUS_SUCCESS) return false;
+  return atomic_file::write_creating_parent(path, bytes).has_value();
+}
+
+}  // namespace
+
+std::uint8_t category_for_path(const fs::path& path) {
+  return static_cast<std::uint8_t>(vemo_ui::icons::category_for_name(path.filename().native()));
+}
+
+ThumbKey ThumbKey::of_path_meta(const fs::path& path, std::uint64_t modified_ms, std::uint64_t size) {
+  ThumbKey key;
+  crypto_hash_sha256_state state;
+  crypto_hash_sha256_init(&state);
+  const std::string& raw = path.native();
+  crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(raw.data()), raw.size() + 1);  // with NUL
+  unsigned char meta[16];
+  for (int i = 0; i < 8; ++i) {
+    meta[i] = static_cast<unsigned char>(modified_ms >> (8 * i));
+    meta[8 + i] = static_cast<unsigned char>(size >> (8 * i));
+  }
+  crypto_hash_sha256_update(&state, meta, sizeof meta);
+  crypto_hash_sha256_final(&state, key.digest.data());
+  return key;
+}
+
+ThumbKey ThumbKey::of_content_hash(const std::array<std::uint8_t, 32>& hash, unsigned size_px) {
+  ThumbKey key;
+  unsigned char input[36];
+  std::memcpy(input, hash.data(), 32);
+  for (int i = 0; i < 4; ++i) input[32 + i] = static_cast<unsigned char>(size_px >> (8 * i));
+  crypto_hash_sha256(key.digest.data(), input, sizeof input);
+  return key;
+}
+
+std::string ThumbKey::hex() const {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (auto b : digest) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+std::optional<Pixels> decode_png(const std::string& bytes, unsigned size_px) {
+  const auto dims = png_dimensions(bytes);
+  if (!dims || std::uint64_t{dims->first} * dims->second > max_pixels) return std::nullopt;
+  Reader reader{&bytes};
+  cairo_surface_t* s = cairo_image_surface_create_from_png_stream(read_chunk, &reader);
+  auto out = fit(s, size_px);
+  cairo_surface_destroy(s);
+  return out;
+}
+
+std::optional<Pixels> decode_jpeg(const std::string& bytes, unsigned size_px) {
+  tjhandle tj = tjInitDecompress();
+  if (tj == nullptr) return std::nullopt;
+  int w = 0, h = 0, subsampling = 0, colorspace = 0;
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto length = static_cast<unsigned long>(bytes.size());
+  if (tjDecompressHeader3(tj, data, length, &w, &h, &subsampling, &colorspace) != 0 || w <= 0 || h <= 0) {
+    tjDestroy(tj);
+    return std::nullopt;
+  }
+  if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > 64 * max_pixels) {  // too large even at 1/8
+    tjDestroy(tj);
+    return std::nullopt;
+  }
+  // The smallest scaling the decoder offers that still covers the thumbnail.
+  int count = 0;
+  const tjscalingfactor* factors = tjGetScalingFactors(&count);
+  int sw = w, sh = h;
+  for (int i = 0; i < count; ++i) {
+    const int fw = TJSCALED(w, factors[i]), fh = TJSCALED(h, factors[i]);
+    if (std::max(fw, fh) >= static_cast<int>(size_px) && fw * fh < sw * sh) sw = fw, sh = fh;
+  }
+  if (static_cast<std::uint64_t>(sw) * static_cast<std::uint64_t>(sh) > max_pixels) {
+    tjDestroy(tj);
+    return std::nullopt;
+  }
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, sw, sh);
+  cairo_surface_flush(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const int ok = tjDecompress2(tj, data, length, cairo_image_surface_get_data(s), sw, stride, sh, TJPF_BGRX, 0);
+  tjDestroy(tj);
+  cairo_surface_mark_dirty(s);
+  std::optional<Pixels> out;
+  if (ok == 0) out = fit(s, size_px);
+  cairo_surface_destroy(s);
+  return out;
+}
+
+std::optional<Pixels> render_pdf_first_page(const fs::path& path, unsigned size_px) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (uri == nullptr) return std::nullopt;
+  PopplerDocument* doc = poppler_document_new_from_file(uri, nullptr, nullptr);
+  g_free(uri);
+  if (doc == nullptr) return std::nullopt;
+  std::optional<Pixels> out;
+  if (PopplerPage* page = poppler_document_get_page(doc, 0)) {
+    double w = 0, h = 0;
+    poppler_page_get_size(page, &w, &h);
+    if (w > 0 && h > 0) {
+      const double scale = static_cast<double>(size_px) / std::max(w, h);
+      cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, static_cast<int>(w * scale)),
+                                                      std::max(1, static_cast<int>(h * scale)));
+      cairo_t* cr = cairo_create(s);
+      cairo_set_source_rgb(cr, 1, 1, 1);  // pages are paper
+      cairo_paint(cr);
+      cairo_scale(cr, scale, scale);
+      poppler_page_render(page, cr);
+      cairo_destroy(cr);
+      out = fit(s, size_px);
+      cairo_surface_destroy(s);
+    }
+    g_object_unref(page);
+  }
+  g_object_unref(doc);
+  return out;
+}
+
+std::optional<Pixels> epub_cover(const fs::path& path, unsigned size_px) {
+  // The first picture whose name says "cover", else the first picture at all.
+  const auto find = [&](bool cover_only) -> std::optional<std::pair<std::string, std::string>> {
+    archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    std::optional<std::pair<std::string, std::string>> found;
+    if (archive_read_open_filename(a, path.c_str(), 65536) == ARCHIVE_OK) {
+      archive_entry* entry = nullptr;
+      while (!found && archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+        std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        const std::string ext = lower_extension(lower);
+        if (ext != ".jpg" && ext != ".jpeg" && ext != ".png") continue;
+        if (cover_only && lower.find("cover") == std::string::npos) continue;
+        if (archive_entry_size_is_set(entry) && static_cast<std::size_t>(archive_entry_size(entry)) > max_cover_bytes)
+          continue;
+        std::string bytes;
+        char buffer[65536];
+        la_ssize_t n = 0;
+        while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0 && bytes.size() <= max_cover_bytes)
+          bytes.append(buffer, static_cast<std::size_t>(n));
+        if (n < 0 || bytes.size() > max_cover_bytes) continue;
+        found = std::make_pair(ext, std::move(bytes));
+      }
+    }
+    archive_read_free(a);
+    return found;
+  };
+  auto image = find(true);
+  if (!image) image = find(false);
+  if (!image) return std::nullopt;
+  return image->first == ".png" ? decode_png(image->second, size_px) : decode_jpeg(image->second, size_px);
+}
+
+fs::path ThumbnailService::default_cache_dir() {
+  std::error_code error;
+  fs::path tmp = fs::temp_directory_path(error);
+  if (error) tmp = "/tmp";
+  return tmp / "vemo-file-explorer-thumbnails";
+}
+
+ThumbnailService::ThumbnailService(fs::path cache_dir, unsigned workers, unsigned size_px)
+    : m_cache_dir(std::move(cache_dir)), m_size(size_px) {
+  if (sodium_init() < 0) workers = 0;  // no keys without the hash: nothing is made
+  for (unsigned i = 0; i < workers; ++i) m_threads.emplace_back([this] { work(); });
+}
+
+ThumbnailService::~ThumbnailService() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stop = true;
+  }
+  m_wake.notify_all();
+  for (auto& t : m_threads) t.join();
+}
+
+std::optional<Thumb> ThumbnailService::request_file(const ThumbKey& key, std::uint8_t category,
+                                                    const std::optional<fs::path>& path) {
+  const std::string id = key.hex();
+  std::lock_guard lock(m_mutex);
+  ++m_requests;
+  if (auto it = m_ready.find(id); it != m_ready.end()) return it->second;
+  if (m_states.contains(id)) return std::nullopt;
+  m_states[id] = State::Queued;
+  m_queue.push_front(Job{key, category, path});
+  m_wake.notify_one();
+  return std::nullopt;
+}
+
+std::uint64_t ThumbnailService::requests() const {
+  std::lock_guard lock(m_mutex);
+  return m_requests;
+}
+
+std::uint64_t ThumbnailService::generation() const {
+  std::lock_guard lock(m_mutex);
+  return m_generation;
+}
+
+std::size_t ThumbnailService::pending() const {
+  std::lock_guard lock(m_mutex);
+  return m_queue.size() + m_running;
+}
+
+void ThumbnailService::work() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(m_mutex);
+      m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+      if (m_stop) return;
+      job = std::move(m_queue.front());
+      m_queue.pop_front();
+      ++m_running;
+    }
+    auto made = make(job);
+    std::lock_guard lock(m_mutex);
+    --m_running;
+    const std::string id = job.key.hex();
+    if (made) {
+      m_ready[id] = std::make_shared<const Pixels>(std::move(*made));
+      m_states.erase(id);
+      ++m_generation;
+    } else {
+      m_states[id] = State::Failed;
+    }
+  }
+}
+
+std::optional<Pixels> ThumbnailService::make(const Job& job) const {
+  const fs::path cached = m_cache_dir / (job.key.hex() + ".png");
+  if (auto bytes = read_bounded(cached, max_file_bytes))
+    if (auto pixels = decode_png(*bytes, m_size)) return pixels;
+  if (!job.path) return std::nullopt;
+  std::optional<Pixels> made;
+  std::string attribute;
+  if (vemo::os::get_xattr(job.path->c_str(), "user.vemo.thumb", max_attribute_bytes, attribute))
+    made = decode_png(attribute, m_size);
+  const std::string ext = lower_extension(*job.path);
+  using vemo_ui::icons::FileCategory;
+  if (!made && job.category == static_cast<std::uint8_t>(FileCategory::Image)) {
+    if (ext == ".png" || ext == ".jpg" || ext == ".jpeg")
+      if (auto bytes = read_bounded(*job.path, max_file_bytes))
+        made = ext == ".png" ? decode_png(*bytes, m_size) : decode_jpeg(*bytes, m_size);
+  } else if (!made && job.category == static_cast<std::uint8_t>(FileCategory::Pdf)) {
+    made = render_pdf_first_page(*job.path, m_size);
+  } else if (!made && ext == ".epub") {
+    made = epub_cover(*job.path, m_size);
+  }
+  // The folder is shared by every run of the program; a thumbnail that cannot be kept is
+  // made again next time.
+  if (made) (void)write_png(cached, *made);
+  return made;
+}
+
+}  // namespace thumbnail

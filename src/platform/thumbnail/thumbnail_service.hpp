@@ -1,0 +1,104 @@
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace thumbnail {
+
+// The display category of a path by its name (0 … 12; 12 is "other"). Reads nothing.
+std::uint8_t category_for_path(const std::filesystem::path& path);
+
+// What a thumbnail is cached under: the content's hash, or the path with its modification time
+// and size, so that a changed file gets a new thumbnail.
+struct ThumbKey {
+  std::array<std::uint8_t, 32> digest{};
+
+  static ThumbKey of_path_meta(const std::filesystem::path& path, std::uint64_t modified_ms, std::uint64_t size);
+  static ThumbKey of_content_hash(const std::array<std::uint8_t, 32>& hash, unsigned size_px);
+  std::string hex() const;
+  bool operator==(const ThumbKey&) const = default;
+};
+
+// A decoded thumbnail: premultiplied native-endian ARGB32, `stride` bytes a row.
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  std::vector<std::uint8_t> data;
+};
+using Thumb = std::shared_ptr<const Pixels>;
+
+// Thumbnails made on worker threads of its own and kept in memory and in a folder of the
+// temporary folder. Pictures (PNG, JPEG), the first page of PDF documents, EPUB covers, and
+// the picture the collaboration service publishes in `user.vemo.thumb` are understood.
+//
+// `request_file` never blocks: it answers a finished thumbnail, or nothing while the work is
+// queued, running, or failed (a failure is remembered and not tried again). Without a path
+// the request can only be answered from the caches: no file is read.
+class ThumbnailService {
+ public:
+  static constexpr unsigned default_size = 256;
+  static constexpr std::size_t max_attribute_bytes = 256 * 1024;
+
+  explicit ThumbnailService(std::filesystem::path cache_dir = default_cache_dir(), unsigned workers = 2,
+                            unsigned size_px = default_size);
+  ~ThumbnailService();
+  ThumbnailService(const ThumbnailService&) = delete;
+  ThumbnailService& operator=(const ThumbnailService&) = delete;
+
+  static std::filesystem::path default_cache_dir();
+
+  std::optional<Thumb> request_file(const ThumbKey& key, std::uint8_t category,
+                                    const std::optional<std::filesystem::path>& path);
+
+  unsigned size_px() const { return m_size; }
+  // How many requests were made (every call counts), for measurements.
+  std::uint64_t requests() const;
+  // Changes whenever a thumbnail is finished; a view redraws when it moved.
+  std::uint64_t generation() const;
+  // Work queued or running.
+  std::size_t pending() const;
+
+ private:
+  struct Job {
+    ThumbKey key;
+    std::uint8_t category = 0;
+    std::optional<std::filesystem::path> path;
+  };
+  enum class State { Queued, Failed };
+  void work();
+  std::optional<Pixels> make(const Job& job) const;
+
+  std::filesystem::path m_cache_dir;
+  unsigned m_size;
+  mutable std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<Job> m_queue;  // newest first: what is on screen now wins
+  std::unordered_map<std::string, Thumb> m_ready;
+  std::unordered_map<std::string, State> m_states;
+  std::size_t m_running = 0;
+  std::uint64_t m_requests = 0;
+  std::uint64_t m_generation = 0;
+  bool m_stop = false;
+  std::vector<std::thread> m_threads;
+};
+
+// Decoders, also for tests. Each answers a picture no larger than `size_px` on its longer side,
+// or nothing when the input is not understood.
+std::optional<Pixels> decode_png(const std::string& bytes, unsigned size_px);
+std::optional<Pixels> decode_jpeg(const std::string& bytes, unsigned size_px);
+std::optional<Pixels> render_pdf_first_page(const std::filesystem::path& path, unsigned size_px);
+std::optional<Pixels> epub_cover(const std::filesystem::path& path, unsigned size_px);
+
+}  // namespace thumbnail

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/ui/widget.hpp"
+
+namespace vemo::views {
+
+// One row of the sidebar.
+struct Place {
+  std::string label;
+  std::filesystem::path path;
+  std::uint8_t icon = 6;  // a place icon code
+  bool system = false;
+  bool operator==(const Place&) const = default;
+};
+
+namespace sidebar_report {
+struct Navigate { std::filesystem::path path; bool operator==(const Navigate&) const = default; };
+struct Reorder { std::size_t from = 0; std::size_t to = 0; bool operator==(const Reorder&) const = default; };
+struct PlaceMenu { std::filesystem::path path; bool operator==(const PlaceMenu&) const = default; };
+}  // namespace sidebar_report
+using SidebarReport = std::variant<sidebar_report::Navigate, sidebar_report::Reorder, sidebar_report::PlaceMenu>;
+
+// The geometry of the two sections inside the sidebar's bounds: rows from x0 + 12 to x1 − 12,
+// 34 high, under a header band of 26 that starts 10 below the section before (or the top).
+struct SidebarGeometry {
+  static constexpr double row_height = 34;
+  vemo_ui::Rect bounds;
+  std::size_t favourites = 0;
+  std::size_t system = 0;
+
+  bool has_favourites() const { return favourites > 0; }
+  double favourites_header_top() const { return bounds.y + 10; }
+  double favourites_rows_top() const { return bounds.y + 36; }
+  double system_header_top() const {
+    return has_favourites() ? favourites_rows_top() + row_height * static_cast<double>(favourites) + 10 : bounds.y + 10;
+  }
+  double system_rows_top() const { return system_header_top() + 26; }
+  vemo_ui::Rect favourite_row(std::size_t i) const;
+  vemo_ui::Rect system_row(std::size_t i) const;
+  std::optional<std::size_t> favourite_at(vemo_ui::Point p) const;
+  std::optional<std::size_t> system_at(vemo_ui::Point p) const;
+};
+
+// The target row of a favourite dragged from `pressed`: the row its grabbed top is nearest
+// to, clamped to the list.
+std::size_t reorder_target(std::size_t pressed, double pointer_y, double grab_offset, double rows_top,
+                           std::size_t count);
+
+// The places: the user's favourites, then Root and the Trash. Presses on a system place
+// navigate at once; a favourite opens on release, or moves when dragged. Reports are read by
+// the application after each event.
+class PlacesSidebar final : public vemo_ui::Widget {
+ public:
+  static constexpr double drag_threshold = 4;
+
+  // The places and the current location; hover, cursor and a running drag stay.
+  void set_places(std::vector<Place> favourites, std::vector<Place> system, std::filesystem::path location);
+
+  const SidebarGeometry& geometry() const { return m_geometry; }
+  std::optional<std::size_t> cursor() const { return m_cursor; }
+  std::optional<std::size_t> hover_favourite() const { return m_hover_favourite; }
+  bool reordering() const { return m_reorder.has_value(); }
+  std::vector<SidebarReport> take_reports() { return std::exchange(m_reports, {}); }
+
+  vemo_ui::LayoutNode build_layout(vemo_ui::LayoutContext& ctx) override;
+  void apply_layout(const vemo_ui::LayoutNode& node) override;
+  void draw(vemo_ui::Painter& painter) override;
+  vemo_ui::EventResult handle_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx) override;
+  std::string_view type_name() const override { return "PlacesSidebar"; }
+  std::string_view key() const override { return "places_sidebar"; }
+  bool is_focusable() const override { return true; }
+  bool wants_pointer_capture() const override { return m_reorder.has_value(); }
+  bool needs_animation_frame() const override { return false; }
+  bool perform_action(std::string_view action) override;
+  std::optional<vemo_ui::AccessNode> accessibility() const override;
+
+ private:
+  struct Reorder {
+    std::size_t pressed = 0;
+    std::size_t target = 0;
+    vemo_ui::Point press;
+    double grab_offset = 0;
+    bool moved = false;
+  };
+  std::size_t row_count() const { return m_favourites.size() + m_system.size(); }
+  const Place& row(std::size_t i) const;
+  std::optional<std::size_t> selected_row() const;
+  void open_row(std::size_t i);
+  void draw_row(vemo_ui::Painter& painter, const Place& place, vemo_ui::Rect r, bool hovered);
+
+  std::vector<Place> m_favourites;
+  std::vector<Place> m_system;
+  std::filesystem::path m_location;
+  SidebarGeometry m_geometry;
+  std::optional<std::size_t> m_hover_favourite;
+  std::optional<std::size_t> m_hover_system;
+  std::optional<std::size_t> m_cursor;
+  vemo_ui::Point m_pointer;
+  std::optional<Reorder> m_reorder;
+  std::vector<SidebarReport> m_reports;
+};
+
+}  // namespace vemo::views

@@ -1,0 +1,98 @@
+#include "views/places_sidebar/places_sidebar.hpp"
+
+#include <gtest/gtest.h>
+
+#include "../platform/ui/ui_fixture.hpp"
+
+namespace vemo::views {
+namespace {
+
+using vemo_ui::Point;
+using vemo_ui::PointerAction;
+using vemo_ui::PointerButton;
+using vemo_ui::PointerEvent;
+using vemo_ui::Rect;
+
+TEST(PlacesSidebar, GeometryOfTheSections) {
+  SidebarGeometry g{Rect{0, 100, 240, 600}, 3, 2};
+  EXPECT_EQ(g.favourites_rows_top(), 136);
+  EXPECT_EQ(g.system_header_top(), 136 + 3 * 34 + 10);
+  EXPECT_EQ(g.system_rows_top(), 136 + 3 * 34 + 36);
+  EXPECT_EQ(g.favourite_at({12, 136 + 34}), 1u);
+  EXPECT_EQ(g.favourite_at({11, 136}), std::nullopt);   // left of the row span
+  EXPECT_EQ(g.favourite_at({228, 136}), std::nullopt);  // right of it
+  EXPECT_EQ(g.system_at({20, g.system_rows_top() + 35}), 1u);
+  EXPECT_EQ(g.system_at({20, g.system_rows_top() + 68}), std::nullopt);
+  const SidebarGeometry none{Rect{0, 100, 240, 600}, 0, 2};
+  EXPECT_EQ(none.system_header_top(), 110);  // without favourites the System header is on top
+}
+
+TEST(PlacesSidebar, ReorderTargetRoundsToTheNearestRowWithinTheList) {
+  struct Case {
+    std::size_t pressed;
+    double y;
+    std::size_t target;
+  };
+  // Rows from 0, grabbed 10 below a row's top.
+  for (const Case& c : {Case{0, 10, 0}, Case{0, 10 + 16, 0}, Case{0, 10 + 17, 1}, Case{0, 10 + 34 * 9, 4},
+                        Case{3, 10 + 34 * 3 - 17, 2}, Case{3, -500, 0}}) {
+    SCOPED_TRACE(c.y);
+    EXPECT_EQ(reorder_target(c.pressed, c.y, 10, 0, 5), c.target);
+  }
+}
+
+class SidebarFixture : public ::testing::Test {
+ protected:
+  SidebarFixture() {
+    sidebar.set_places({{"Home", "/h", 0}, {"A", "/h/a", 6}, {"B", "/h/b", 6}},
+                       {{"Root", "/", 7, true}, {"Trash", "/t", 8, true}}, "/h");
+    ui.place(sidebar, Rect{0, 0, 240, 500});
+  }
+  Point favourite(std::size_t i) const { return sidebar.geometry().favourite_row(i).center(); }
+  void pointer(PointerAction action, Point p, PointerButton b = PointerButton::Primary) {
+    ui.send(sidebar, PointerEvent{action, p, b, {}, 1});
+  }
+  PlacesSidebar sidebar;
+  vemo_ui::testing::EventFixture ui;
+};
+
+TEST_F(SidebarFixture, FavouritesOpenOnReleaseAndMoveWhenDragged) {
+  // The current location: a click does nothing.
+  pointer(PointerAction::Press, favourite(0));
+  pointer(PointerAction::Release, favourite(0));
+  EXPECT_TRUE(sidebar.take_reports().empty());
+  pointer(PointerAction::Press, favourite(1));
+  EXPECT_TRUE(sidebar.take_reports().empty());  // nothing before the release
+  pointer(PointerAction::Move, {favourite(1).x, favourite(1).y + 3});  // under the threshold
+  pointer(PointerAction::Release, favourite(1));
+  EXPECT_EQ(sidebar.take_reports(), (std::vector<SidebarReport>{sidebar_report::Navigate{"/h/a"}}));
+  // Dragging the first below the last moves it to the end.
+  pointer(PointerAction::Press, favourite(0));
+  pointer(PointerAction::Move, {favourite(0).x, favourite(2).y + 60});
+  pointer(PointerAction::Release, {favourite(0).x, favourite(2).y + 60});
+  EXPECT_EQ(sidebar.take_reports(), (std::vector<SidebarReport>{sidebar_report::Reorder{0, 2}}));
+  // A system place navigates on the press; a secondary press on a favourite asks for its menu.
+  pointer(PointerAction::Press, sidebar.geometry().system_row(1).center());
+  pointer(PointerAction::Press, favourite(2), PointerButton::Secondary);
+  EXPECT_EQ(sidebar.take_reports(),
+            (std::vector<SidebarReport>{sidebar_report::Navigate{"/t"}, sidebar_report::PlaceMenu{"/h/b"}}));
+}
+
+TEST_F(SidebarFixture, KeysWalkAllRowsAndStopAtTheEnds) {
+  sidebar.set_focus(true);
+  ui.key(sidebar, "ArrowUp");  // from the selected row (Home): stays on the first
+  EXPECT_EQ(sidebar.cursor(), 0u);
+  ui.key(sidebar, "End");
+  ui.key(sidebar, "ArrowDown");
+  EXPECT_EQ(sidebar.cursor(), 4u);
+  ui.key(sidebar, "Enter");
+  ui.key(sidebar, "Home");
+  ui.key(sidebar, "ArrowDown");
+  ui.key(sidebar, "ContextMenu");
+  EXPECT_EQ(sidebar.take_reports(),
+            (std::vector<SidebarReport>{sidebar_report::Navigate{"/t"}, sidebar_report::PlaceMenu{"/h/a"}}));
+  EXPECT_EQ(ui.key(sidebar, "a"), vemo_ui::EventResult::Ignored);
+}
+
+}  // namespace
+}  // namespace vemo::views
