@@ -387,27 +387,27 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::invoke(std
   const auto all = resources();
   const auto resource = std::find_if(all.begin(), all.end(), [&](const auto& r) { return r.address == address; });
   if (resource == all.end()) return tl::unexpected(std::string("no such resource: ") + std::string(address));
-  const auto spec = std::find_if(resource->actions.begin(), resource->actions.end(),
+  const auto chosen = std::find_if(resource->actions.begin(), resource->actions.end(),
                                  [&](const auto& a) { return a.id == action_id; });
-  if (spec == resource->actions.end()) return InvokeOutcome::NotHandled;
-  if (spec->kind != kind) return tl::unexpected(std::string("file command has an invalid operation kind"));
-  if (spec->unavailable) return tl::unexpected(spec->unavailable->text);
+  if (chosen == resource->actions.end()) return InvokeOutcome::NotHandled;
+  if (chosen->kind != kind) return tl::unexpected(std::string("file command has an invalid operation kind"));
+  if (chosen->unavailable) return tl::unexpected(chosen->unavailable->text);
 
   tl::expected<InvokeOutcome, std::string> outcome = InvokeOutcome::NotHandled;
-  const std::string& op = spec->operation;
+  const std::string& op = chosen->operation;
   if (op == "files.refresh") {
     update(msg::Refresh{});
     outcome = InvokeOutcome::Handled;
   } else if (op == "files.folder-command") {
-    outcome = folder_command(spec->payload.at(0), kind);
+    outcome = folder_command(chosen->payload.at(0), kind);
   } else if (op == "files.open") {
-    update(msg::Open{spec->payload.at(0)});
+    update(msg::Open{chosen->payload.at(0)});
     outcome = InvokeOutcome::Handled;
   } else {
     std::error_code error;
-    if (op == "files.entry-command" && !fs::exists(fs::symlink_status(spec->payload.at(1), error)))
+    if (op == "files.entry-command" && !fs::exists(fs::symlink_status(chosen->payload.at(1), error)))
       return tl::unexpected(std::string("file location is no longer available"));
-    outcome = file_operation(op, spec->payload, args);  // clipboard, Trash, creation, renaming
+    outcome = file_operation(op, chosen->payload, args);  // clipboard, Trash, creation, renaming
   }
   if (outcome && *outcome == InvokeOutcome::Handled) m_view_dirty = true;
   return outcome;
@@ -417,14 +417,14 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::folder_com
                                                                                     actions::ActionKind kind) {
   using actions::InvokeOutcome;
   using command::FolderCommand;
-  const auto* spec = command::find_folder_command(payload);
-  if (spec == nullptr) return InvokeOutcome::NotHandled;
-  if (spec->kind != kind) return tl::unexpected(std::string("file command has an invalid operation kind"));
+  const auto* chosen = command::find_folder_command(payload);
+  if (chosen == nullptr) return InvokeOutcome::NotHandled;
+  if (chosen->kind != kind) return tl::unexpected(std::string("file command has an invalid operation kind"));
   const auto handled = [&](Message m) {
     update(m);
     return InvokeOutcome::Handled;
   };
-  switch (spec->command) {
+  switch (chosen->command) {
     case FolderCommand::Up: return handled(msg::Up{});
     case FolderCommand::Back: return handled(msg::Back{});
     case FolderCommand::Forward: return handled(msg::Forward{});
