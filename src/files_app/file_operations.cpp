@@ -11,7 +11,6 @@
 #include "fileops/names.hpp"
 #include "fileops/transfer.hpp"
 #include "fileops/trash_ops.hpp"
-#include "files_app/entry_list.hpp"
 #include "files_app/file_explorer.hpp"
 #include "i18n/catalog.hpp"
 #include "model/workspace_roots.hpp"
