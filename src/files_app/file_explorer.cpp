@@ -471,6 +471,9 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::invoke_con
   if (control_id == "files.forward") return handled(msg::Forward{});
   if (control_id == "files.up") return handled(msg::Up{});
   if (control_id == "files.retry") return handled(msg::Refresh{});
+  // The buttons of the open confirmation: its action, and Cancel.
+  if (control_id == "files.sheet.confirm" && m_confirmation) return handled(msg::ConfirmSheet{});
+  if (control_id == "files.sheet.cancel" && m_confirmation) return handled(msg::CloseSheet{});
   if (control_id == "files.view-mode" && argument) {
     if (*argument == "list" || *argument == "0") return handled(msg::SetViewMode{ViewMode::List});
     if (*argument == "grid" || *argument == "1") return handled(msg::SetViewMode{ViewMode::Grid});

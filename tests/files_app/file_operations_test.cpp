@@ -150,8 +150,9 @@ TEST_F(FileOpsTest, EmptyingTheTrashEndsUndoAndDeleteInsideTheTrashAsksFirst) {
   key("Escape");
   EXPECT_FALSE(app.confirmation());
   key("Delete");
-  app.update(msg::ConfirmSheet{});
+  EXPECT_EQ(*app.invoke_control("files.sheet.confirm"), actions::InvokeOutcome::Handled);  // its button
   EXPECT_EQ(status(), "Permanently deleted 1 item");
+  EXPECT_EQ(*app.invoke_control("files.sheet.confirm"), actions::InvokeOutcome::NotHandled);  // no sheet now
   EXPECT_EQ(names(), std::vector<std::string>{"b.txt"});
   EXPECT_FALSE(app.undo_trash());  // permanent deletion ends the undo
 
