@@ -13,6 +13,7 @@ using actions::Unavailable;
 
 std::string folder_address(const std::string& location) { return "files.folder:" + local_resource_id(location); }
 std::string entry_address(const std::string& path) { return "files.entry:" + local_resource_id(path); }
+std::string place_address(const std::string& path) { return "files.place:" + local_resource_id(path); }
 
 namespace {
 
@@ -68,6 +69,15 @@ actions::Resource folder_resource(const FolderFacts& facts) {
     out.push_back(folder_command(*find_folder_command("undo-trash"), i18n::tr("files-undo-move-trash")));
   if (facts.is_trash)
     out.push_back(folder_command(*find_folder_command("empty-trash"), i18n::tr("files-menu-empty-trash")));
+  return resource;
+}
+
+actions::Resource place_resource(const std::string& path, const std::string& label) {
+  actions::Resource resource;
+  resource.address = place_address(path);
+  resource.kind = "files.place";
+  resource.title = label;
+  resource.actions.push_back(action("open", "Open", ActionKind::View, "files.open", {path}));
   return resource;
 }
 

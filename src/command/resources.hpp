@@ -24,11 +24,15 @@ inline constexpr std::size_t max_entry_resources = 128;
 
 std::string folder_address(const std::string& location);
 std::string entry_address(const std::string& path);
+std::string place_address(const std::string& path);
 
 // The resource of the current folder: refresh, the sixteen folder commands, the favourite
 // command that applies, new folder, paste, and undo and empty-Trash while they apply. Actions
 // that cannot run now are published unavailable with their reason.
 actions::Resource folder_resource(const FolderFacts& facts);
+
+// A place of the sidebar, which can be opened.
+actions::Resource place_resource(const std::string& path, const std::string& label);
 
 // One resource for each of the first 128 entries, with the actions that apply to it.
 std::vector<actions::Resource> entry_resources(const std::vector<model::FileEntry>& entries, bool in_trash);

@@ -376,6 +376,7 @@ std::vector<actions::Resource> FileExplorerWidget::resources() const {
   std::move(entries.begin(), entries.end(), std::back_inserter(out));
   auto templates = template_resources(facts.can_hold_new_entries);
   std::move(templates.begin(), templates.end(), std::back_inserter(out));
+  for (const auto& place : places()) out.push_back(command::place_resource(place.path.native(), place.label));
   return out;
 }
 

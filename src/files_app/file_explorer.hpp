@@ -156,6 +156,8 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::MoveFavorite& m);
   void save_favorites();
   void refresh_places();
+  // The sidebar's places: the favourites, then the system places.
+  std::vector<views::Place> places() const;
   // The sidebar is beside the content from this width on; narrower windows hide it.
   double sidebar_breakpoint(double text_scale) const;
   views::ToolbarState toolbar_state() const;

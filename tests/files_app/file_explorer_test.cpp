@@ -210,7 +210,16 @@ TEST_F(FileExplorerTest, ResourcesAndTheirInvocation) {
   const auto resources = app.resources();
   const std::string folder = "files.folder:" + command::local_resource_id((dir / "A").native());
   ASSERT_EQ(resources.front().address, folder);
-  EXPECT_EQ(resources.size(), 1u + 2u);
+  const auto of_kind = [&](const char* kind) {
+    return std::count_if(resources.begin(), resources.end(), [&](const auto& r) { return r.kind == kind; });
+  };
+  EXPECT_EQ(of_kind("files.entry"), 2);
+  // Every place of the sidebar can be opened: Home (the only favourite here), Root, Trash.
+  EXPECT_EQ(of_kind("files.place"), 3);
+  const std::string root = "files.place:" + command::local_resource_id("/");
+  EXPECT_EQ(*app.invoke(root, "open", actions::ActionKind::View, {}), actions::InvokeOutcome::Handled);
+  EXPECT_EQ(app.location(), "/");
+  app.update(msg::Back{});
   EXPECT_EQ(app.invoke(folder, "back", actions::ActionKind::Effect, {}).error(),
             "file command has an invalid operation kind");
   EXPECT_EQ(*app.invoke(folder, "sort-ascending", actions::ActionKind::View, {}), actions::InvokeOutcome::Handled);
