@@ -32,6 +32,7 @@
 #include "platform/ui/offscreen.hpp"
 #include "platform/ui/text_renderer.hpp"
 #include "platform/ui/theme.hpp"
+#include "bench_files.hpp"
 #include "ratio_reporter.hpp"
 
 namespace {
@@ -39,26 +40,14 @@ namespace {
 namespace fs = std::filesystem;
 using vemo::app::FileExplorerWidget;
 
-fs::path make_folder(const char* pattern) {
-  std::string path = pattern;
-  if (::mkdtemp(path.data()) == nullptr) {
-    std::perror("mkdtemp");
-    std::exit(2);
-  }
-  return path;
-}
+using vemo::bench::make_folder;
 
 void fill(const fs::path& folder, int count) {
   char name[64];
   for (int i = 0; i < count; ++i) {
     static const char* const kinds[] = {".txt", ".jpg", ".pdf", ".zip", ""};
     std::snprintf(name, sizeof name, "entry %06d%s", i, kinds[i % 5]);
-    const int fd = ::open((folder / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      std::perror(name);
-      std::exit(2);
-    }
-    ::close(fd);
+    vemo::bench::create_file(folder / name);
   }
 }
 

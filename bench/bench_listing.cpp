@@ -26,6 +26,7 @@
 #include "model/collab_attributes.hpp"
 #include "model/listing.hpp"
 #include "model/sorting.hpp"
+#include "bench_files.hpp"
 #include "ratio_reporter.hpp"
 
 namespace {
@@ -36,23 +37,8 @@ using namespace vemo::model;
 constexpr int many_files = 100'000;
 constexpr int record_files = 10'000;
 
-fs::path make_folder(const char* pattern) {
-  std::string path = pattern;
-  if (::mkdtemp(path.data()) == nullptr) {
-    std::perror("mkdtemp");
-    std::exit(2);
-  }
-  return path;
-}
-
-void create_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    std::perror(path.c_str());
-    std::exit(2);
-  }
-  ::close(fd);
-}
+using vemo::bench::create_file;
+using vemo::bench::make_folder;
 
 std::string availability_record(int i) {
   char record_id[40];
