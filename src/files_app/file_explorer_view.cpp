@@ -133,7 +133,8 @@ std::vector<vemo_ui::Widget*> FileExplorerWidget::children_mut() {
 
 void FileExplorerWidget::draw(vemo_ui::Painter& painter) {
   const auto& theme = painter.theme();
-  painter.fill_rect(m_bounds, theme.colors.window_background);
+  // The window's background is already down: both the window and the offscreen renderer
+  // clear the canvas to it before every frame.
   const std::string location = text::lossy_utf8(m_location.native());
   if (m_loading) {
     vemo_ui::EmptyState::paint(painter, m_content_rect, i18n::tr("files-loading-title"),

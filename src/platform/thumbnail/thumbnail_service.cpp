@@ -201,7 +201,27 @@ std::optional<Pixels> decode_jpeg(const std::string& bytes, unsigned size_px) {
   return out;
 }
 
+// Poppler sets up its global state (font configuration among it) with the first open
+// document and tears it down again with the last one: every thumbnail made on its own would
+// pay for the whole set-up, many times the cost of the page. A small document kept open for
+// the life of the process keeps that state.
+void keep_pdf_state() {
+  static PopplerDocument* const keeper = [] {
+    static const char pdf[] =
+        "%PDF-1.1\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+        "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+        "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 3 3]>>endobj\n"
+        "trailer<</Root 1 0 R>>\n%%EOF\n";
+    GBytes* bytes = g_bytes_new_static(pdf, sizeof pdf - 1);
+    PopplerDocument* doc = poppler_document_new_from_bytes(bytes, nullptr, nullptr);
+    g_bytes_unref(bytes);
+    return doc;
+  }();
+  (void)keeper;
+}
+
 std::optional<Pixels> render_pdf_first_page(const fs::path& path, unsigned size_px) {
+  keep_pdf_state();
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
   if (uri == nullptr) return std::nullopt;
   PopplerDocument* doc = poppler_document_new_from_file(uri, nullptr, nullptr);

@@ -152,17 +152,32 @@ void Painter::pop_clip() {
   cairo_restore(m_cr);
 }
 
-void Painter::push_opacity(double alpha) {
+void Painter::push_opacity(double alpha, std::optional<Rect> area) {
+  alpha = std::clamp(alpha, 0.0, 1.0);
+  if (alpha >= 1) {
+    m_opacity.push_back({alpha, false, false});
+    return;
+  }
+  // A group is a surface as large as the clip: without an area that is the whole canvas,
+  // cleared and composited again for a pill of a few hundred pixels.
+  if (area) {
+    cairo_save(m_cr);
+    const Rect r = area->inset(-1, -1);
+    cairo_rectangle(m_cr, r.x, r.y, r.width, r.height);
+    cairo_clip(m_cr);
+  }
   cairo_push_group(m_cr);
-  m_opacity.push_back(std::clamp(alpha, 0.0, 1.0));
+  m_opacity.push_back({alpha, true, area.has_value()});
 }
 
 void Painter::pop_opacity() {
   if (m_opacity.empty()) return;
-  const double alpha = m_opacity.back();
+  const Layer layer = m_opacity.back();
   m_opacity.pop_back();
+  if (!layer.group) return;
   cairo_pop_group_to_source(m_cr);
-  cairo_paint_with_alpha(m_cr, alpha);
+  cairo_paint_with_alpha(m_cr, layer.alpha);
+  if (layer.clipped) cairo_restore(m_cr);
 }
 
 template <typename Fn>

@@ -58,8 +58,10 @@ class Painter {
   // Clips are nested: each push intersects with the current clip.
   void push_clip(Rect r);
   void pop_clip();
-  // Draws everything until the matching pop at `alpha` opacity as one layer.
-  void push_opacity(double alpha);
+  // Draws everything until the matching pop at `alpha` opacity as one layer. The layer is as
+  // large as `area` when one is given (nothing outside it is drawn), else as the clip; at full
+  // opacity no layer is made at all.
+  void push_opacity(double alpha, std::optional<Rect> area = std::nullopt);
   void pop_opacity();
 
   // Draws a child (its `draw_with_presence`) or its overlay, surviving a failure.
@@ -82,7 +84,12 @@ class Painter {
   Instant m_now;
   // Mirrors cairo's save stack: a clip rectangle, or nothing for a guard around a child.
   std::vector<std::optional<Rect>> m_stack;
-  std::vector<double> m_opacity;
+  struct Layer {
+    double alpha;
+    bool group;    // a group was pushed
+    bool clipped;  // a save and clip precede the group
+  };
+  std::vector<Layer> m_opacity;
   int m_failures = 0;
 };
 

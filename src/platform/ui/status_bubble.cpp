@@ -57,7 +57,7 @@ Rect StatusBubble::draw_pill(Painter& painter, std::string_view label, Point bot
   const Rect pill{bottom_right.x - size.width, bottom_right.y - size.height, size.width, size.height};
   if (alpha <= 0) return pill;
   const auto& c = painter.theme().colors;
-  painter.push_opacity(alpha);
+  painter.push_opacity(alpha, pill);
   painter.fill_rounded(pill, pill.height / 2, Colors::lift(c.surface, 0.5));
   painter.stroke_rounded(pill.inset(0.5, 0.5), pill.height / 2, c.border, 1);
   painter.draw_text(label, {pill.x + kPadX, pill.y + kPadY}, TextStyle{.size = font_size}, c.text);

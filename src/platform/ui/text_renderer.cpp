@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +55,9 @@ struct TextRenderer::Impl {
   using Cache = std::unordered_map<Key, std::unique_ptr<PangoLayout, LayoutDeleter>, KeyHash>;
   Cache cache;
   Cache older;
+  // Layouts of a dropped generation, released a few at a time: releasing two thousand at
+  // once would cost one frame several milliseconds.
+  std::vector<std::unique_ptr<PangoLayout, LayoutDeleter>> retired;
 
   Impl() {
     PangoFontMap* map = pango_cairo_font_map_get_default();
@@ -69,7 +73,24 @@ struct TextRenderer::Impl {
   ~Impl() {
     cache.clear();
     older.clear();
+    retired.clear();
     g_object_unref(context);
+  }
+
+  // One font description for each size and weight, made once.
+  struct FontDeleter {
+    void operator()(PangoFontDescription* f) const { pango_font_description_free(f); }
+  };
+  std::map<std::pair<long, FontWeight>, std::unique_ptr<PangoFontDescription, FontDeleter>> fonts;
+
+  const PangoFontDescription* font_for(long size_milli, const TextStyle& style) {
+    auto& slot = fonts[{size_milli, style.weight}];
+    if (!slot) {
+      slot.reset(pango_font_description_from_string(kFontFamily));
+      pango_font_description_set_absolute_size(slot.get(), std::max(style.size, 0.5) * PANGO_SCALE);
+      pango_font_description_set_weight(slot.get(), pango_weight(style.weight));
+    }
+    return slot.get();
   }
 
   PangoLayout* layout(std::string_view text, const TextStyle& style) {
@@ -77,20 +98,20 @@ struct TextRenderer::Impl {
     if (auto it = cache.find(key); it != cache.end()) return it->second.get();
     const auto turn_over = [&] {
       if (cache.size() < kCacheLimit) return;
+      retired.reserve(retired.size() + older.size());
+      for (auto& [k, layout] : older) retired.push_back(std::move(layout));
       older = std::move(cache);
       cache = Cache();
     };
+    // Two released for every layout made: the retired are gone long before the next turnover.
+    for (int i = 0; i < 2 && !retired.empty(); ++i) retired.pop_back();
     if (auto node = older.extract(key)) {
       turn_over();
       return cache.insert(std::move(node)).position->second.get();
     }
     turn_over();
     PangoLayout* l = pango_layout_new(context);
-    PangoFontDescription* font = pango_font_description_from_string(kFontFamily);
-    pango_font_description_set_absolute_size(font, std::max(style.size, 0.5) * PANGO_SCALE);
-    pango_font_description_set_weight(font, pango_weight(style.weight));
-    pango_layout_set_font_description(l, font);
-    pango_font_description_free(font);
+    pango_layout_set_font_description(l, font_for(key.size_milli, style));
     pango_layout_set_single_paragraph_mode(l, TRUE);
     pango_layout_set_text(l, key.text.data(), static_cast<int>(key.text.size()));
     auto [pos, inserted] = cache.emplace(std::move(key), std::unique_ptr<PangoLayout, LayoutDeleter>(l));

@@ -123,27 +123,90 @@ void draw_fallback_tile(vemo_ui::Painter& painter, const model::FileEntry& entry
 
 }  // namespace
 
-std::string fit_text(vemo_ui::TextRenderer& text, std::string_view value, const TextStyle& style, double max_width) {
+namespace {
+
+// True when no character of the text belongs to a right-to-left script (Hebrew, Arabic,
+// Syriac, Thaana, N'Ko, Samaritan, Mandaic and their presentation forms, the historic
+// right-to-left blocks), so that each character starts further right than the one before.
+bool left_to_right(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    char32_t cp = c & (length == 4 ? 0x07 : length == 3 ? 0x0F : 0x1F);
+    for (int k = 1; k < length && i + k < text.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    i += static_cast<std::size_t>(length);
+    if ((cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF) ||
+        (cp >= 0x10800 && cp <= 0x10FFF) || (cp >= 0x1E800 && cp <= 0x1EFFF) || cp == 0x200F || cp == 0x202B ||
+        cp == 0x202E || cp == 0x2067)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+FittedText fit(vemo_ui::TextRenderer& text, std::string_view value, const TextStyle& style, double max_width) {
   if (max_width <= 0) return {};
-  if (text.measure(value, style).width <= max_width) return std::string(value);
+  const double whole = text.measure(value, style).width;
+  if (whole <= max_width) return {value.size(), false, whole, whole, false};
+  const double ellipsis_width = text.measure(ellipsis, style).width;
+  if (ellipsis_width > max_width) return {0, true, 0, ellipsis_width, false};
   const auto starts = character_starts(value);
+  if (left_to_right(value)) {
+    // The longest prefix that leaves room for the ellipsis; the whole text does not fit, so
+    // that prefix is shorter than the text.
+    std::size_t lo = 0, hi = starts.size() - 1;
+    while (lo < hi) {
+      const std::size_t mid = (lo + hi + 1) / 2;
+      if (text.x_for_index(value, style, starts[mid]) + ellipsis_width <= max_width) lo = mid;
+      else hi = mid - 1;
+    }
+    const double prefix = text.x_for_index(value, style, starts[lo]);
+    return {starts[lo], true, prefix, prefix + ellipsis_width, false};
+  }
   const auto candidate = [&](std::size_t k) {
     std::string s(value.substr(0, k < starts.size() ? starts[k] : value.size()));
     s += ellipsis;
     return s;
   };
-  const auto fits = [&](std::size_t k) { return text.measure(candidate(k), style).width <= max_width; };
-  if (!fits(0)) return std::string(ellipsis);
-  // Start from where the full text crosses the room left beside the ellipsis, then step to the
-  // longest prefix that fits: usually one or two measurements, so a long list of names that
-  // are cut does not shape every length of every name.
-  const double room = max_width - text.measure(ellipsis, style).width;
-  const std::size_t at = text.index_for_x(value, style, std::max(room, 0.0));
+  const auto width_of = [&](std::size_t k) { return text.measure(candidate(k), style).width; };
+  // Start from where the whole text crosses the room left beside the ellipsis, then step to
+  // the longest prefix that fits.
+  const std::size_t at = text.index_for_x(value, style, std::max(max_width - ellipsis_width, 0.0));
   std::size_t k = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin());
-  k = std::min(k, starts.empty() ? 0 : starts.size() - 1);
-  while (k > 0 && !fits(k)) --k;
-  while (k + 1 < starts.size() && fits(k + 1)) ++k;
-  return candidate(k);
+  k = std::min(k, starts.size() - 1);
+  while (k > 0 && width_of(k) > max_width) --k;
+  while (k + 1 < starts.size() && width_of(k + 1) <= max_width) ++k;
+  const double width = width_of(k);
+  return {k < starts.size() ? starts[k] : value.size(), true, width - ellipsis_width, width, true};
+}
+
+std::string fit_text(vemo_ui::TextRenderer& text, std::string_view value, const TextStyle& style, double max_width) {
+  const FittedText f = fit(text, value, style, max_width);
+  std::string out(value.substr(0, f.bytes));
+  if (f.ellipsis) out += ellipsis;
+  return out;
+}
+
+void draw_fitted(vemo_ui::Painter& painter, std::string_view value, const FittedText& f, Point origin,
+                 const TextStyle& style, Color color) {
+  if (!f.ellipsis) {
+    if (f.bytes > 0) painter.draw_text(value.substr(0, f.bytes), origin, style, color);
+    return;
+  }
+  if (f.shaped || f.bytes == 0) {
+    std::string cut(value.substr(0, f.bytes));
+    cut += ellipsis;
+    painter.draw_text(cut, origin, style, color);
+    return;
+  }
+  // The whole text's shaping, cut where the ellipsis begins.
+  painter.draw_text_clipped(value, origin, style, color, f.prefix_width);
+  painter.draw_text(ellipsis, {origin.x + f.prefix_width, origin.y}, style, color);
 }
 
 std::string display_name(const model::FileEntry& entry) {
@@ -206,10 +269,15 @@ void FileView::paint_fallback_tile(vemo_ui::Painter& painter, const model::FileE
     cairo_surface_set_device_scale(surface, scale, scale);
     it = m_tiles.emplace(key, std::unique_ptr<cairo_surface_t, SurfaceRelease>(surface)).first;
   }
+  // Copied at whole device pixels: a picture placed between pixels is filtered, pixel by
+  // pixel, at several times the cost of a plain copy.
+  const double x = std::round(square.x * scale) / scale;
+  const double y = std::round(square.y * scale) / scale;
   cairo_t* cr = painter.cairo();
   cairo_save(cr);
-  cairo_set_source_surface(cr, it->second.get(), square.x, square.y);
-  cairo_rectangle(cr, square.x, square.y, square.width, square.height);
+  cairo_set_source_surface(cr, it->second.get(), x, y);
+  const double side = cairo_image_surface_get_width(it->second.get()) / scale;
+  cairo_rectangle(cr, x, y, side, side);
   cairo_fill(cr);
   cairo_restore(cr);
 }
@@ -266,10 +334,18 @@ void FileView::draw(vemo_ui::Painter& painter) {
   const auto range = m_geometry.visible_range(m_visible);
   const bool list = m_state.layout == FileLayout::List;
   for (std::size_t i = range.first; i < range.last; ++i) {
-    if (list) draw_row(painter, i);
-    else draw_tile(painter, i);
     const auto& entry = entries()[i];
-    if (entry.is_dir) m_cells.drop_targets->push_back({entry.path.fs(), m_geometry.item_rect(i)});
+    // The spare rows above and below the screen are in range so that their thumbnails are
+    // on the way before they scroll in; painting them would be lost under the clip.
+    const Rect item = m_geometry.item_rect(i);
+    if (m_visible && (item.bottom() <= m_visible->y || item.y >= m_visible->bottom())) {
+      if (!entry.is_dir) (void)thumbnail_for(entry);
+    } else if (list) {
+      draw_row(painter, i);
+    } else {
+      draw_tile(painter, i);
+    }
+    if (entry.is_dir) m_cells.drop_targets->push_back({entry.path.fs(), item});
   }
   draw_focus_ring(painter);
   if (list) draw_header(painter);
@@ -304,18 +380,18 @@ void FileView::draw_row(vemo_ui::Painter& painter, std::size_t index) {
   if (m_state.renaming == index) {
     *m_cells.rename_rect = Rect::from_edges(icon.right() + 6, row.y + 3, name_column.x1 - 4, row.bottom() - 3);
   } else {
-    const std::string name = fit_text(painter.text(), display_name(entry), body, name_column.x1 - 6 - name_x);
-    const auto m = painter.measure_text(name, body);
-    painter.draw_text(name, {name_x, row.center().y - m.height / 2 - 0.2 * body.size}, body,
-                      selected ? colors.selection_foreground : colors.text);
+    const std::string name = display_name(entry);
+    const FittedText fitted = fit(painter.text(), name, body, name_column.x1 - 6 - name_x);
+    draw_fitted(painter, name, fitted, {name_x, row.center().y - painter.measure_text(name, body).height / 2 - 0.2 * body.size},
+                body, selected ? colors.selection_foreground : colors.text);
   }
   const Color secondary = selected ? colors.selection_foreground : colors.secondary_text;
   const auto draw_cell = [&](ListColumn c, const std::string& text) {
     const auto span = m_geometry.column(c);
     if (!span) return;
-    const std::string fitted = fit_text(painter.text(), text, body, span->x1 - span->x0);
-    const auto m = painter.measure_text(fitted, body);
-    painter.draw_text(fitted, {span->x0, row.center().y - m.height / 2 - 0.2 * body.size}, body, secondary);
+    const FittedText fitted = fit(painter.text(), text, body, span->x1 - span->x0);
+    draw_fitted(painter, text, fitted, {span->x0, row.center().y - painter.measure_text(text, body).height / 2 - 0.2 * body.size},
+                body, secondary);
   };
   draw_cell(ListColumn::Size, i18n::entry_size_text(entry));
   if (m_geometry.column(ListColumn::Modified)) draw_cell(ListColumn::Modified, i18n::entry_modified_text(entry));
@@ -352,10 +428,10 @@ void FileView::draw_tile(vemo_ui::Painter& painter, std::size_t index) {
     *m_cells.rename_rect = Rect::from_edges(tile.x + 6, label_top - 4, tile.right() - 6, label_top + line + 6);
     return;
   }
-  const std::string label = fit_text(painter.text(), display_name(entry), body, tile.width - 10);
-  const auto m = painter.measure_text(label, body);
-  painter.draw_text(label, {tile.center().x - m.width / 2, label_top}, body,
-                    selected ? colors.selection_foreground : colors.text);
+  const std::string name = display_name(entry);
+  const FittedText label = fit(painter.text(), name, body, tile.width - 10);
+  draw_fitted(painter, name, label, {tile.center().x - label.width / 2, label_top}, body,
+              selected ? colors.selection_foreground : colors.text);
 }
 
 void FileView::draw_header(vemo_ui::Painter& painter) {

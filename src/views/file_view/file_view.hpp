@@ -186,6 +186,20 @@ class FileView final : public vemo_ui::Widget {
 std::string fit_text(vemo_ui::TextRenderer& text, std::string_view value, const vemo_ui::TextStyle& style,
                      double max_width);
 
+// The same fitting, kept as the part of the text that shows: its first `bytes`, then "…"
+// when `ellipsis`. For text that runs left to right the cut is found on the whole text's own
+// shaping (where each character starts), so a cut name costs one shaping instead of one for
+// every length tried; other text is shaped cut by cut.
+struct FittedText {
+  std::size_t bytes = 0;
+  bool ellipsis = false;
+  double prefix_width = 0;  // where the ellipsis begins
+  double width = 0;         // the whole fitted width
+  bool shaped = false;      // the cut was measured as a text of its own, and is drawn as one
+};
+FittedText fit(vemo_ui::TextRenderer& text, std::string_view value, const vemo_ui::TextStyle& style,
+               double max_width);
+
 // The name as the view shows it: with "  ⚠" after it while the entry has an open conflict.
 std::string display_name(const model::FileEntry& entry);
 
