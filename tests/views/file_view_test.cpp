@@ -147,6 +147,14 @@ TEST(FileView, FitTextCutsWholeCharactersBeforeTheEllipsis) {
   std::size_t next = prefix.size() + 1;
   while (next < name.size() && (static_cast<unsigned char>(name[next]) & 0xC0) == 0x80) ++next;
   EXPECT_GT(text.measure(name.substr(0, next) + "\u2026", style).width, whole / 2);
+
+  // Right-to-left names are cut as texts of their own; what shows still fits.
+  const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05D0\u05E8\u05D5\u05DA.txt";
+  const double hebrew_whole = text.measure(hebrew, style).width;
+  const FittedText f = fit(text, hebrew, style, hebrew_whole / 2);
+  EXPECT_TRUE(f.ellipsis && f.shaped);
+  EXPECT_GT(f.bytes, 0u);
+  EXPECT_LE(text.measure(fit_text(text, hebrew, style, hebrew_whole / 2), style).width, hebrew_whole / 2);
 }
 
 TEST(FileView, DrawsOnlyTheVisibleRangeAndPlacesTheRenameField) {
