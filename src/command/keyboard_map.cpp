@@ -41,6 +41,7 @@ std::optional<KeyBinding> map_key(const KeyPress& press) {
   if (key == "F1") return KeyBinding{KeyAction::ShowShortcuts};
   if (key == "F2") return KeyBinding{KeyAction::BeginRename};
   if (key == "F5") return KeyBinding{KeyAction::Refresh};
+  if (key == "F9") return KeyBinding{KeyAction::ToggleSidebar};
   return std::nullopt;
 }
 

@@ -31,6 +31,7 @@ enum class KeyAction {
   ClearSelection,
   BeginRename,
   Refresh,
+  ToggleSidebar,
 };
 
 struct KeyPress {
@@ -60,6 +61,7 @@ struct KeyBinding {
 //   ContextMenu                              context menu
 //   Escape                                   clear the selection
 //   F1 / F2 / F5                             shortcuts / rename / refresh
+//   F9                                       places over the content, on a narrow window
 std::optional<KeyBinding> map_key(const KeyPress& press);
 
 }  // namespace vemo::command

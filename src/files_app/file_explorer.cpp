@@ -58,7 +58,6 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
   m_user_dirs = vemo_ui::sysdirs::UserDirs::from_system();
   if (m_user_dirs.home != m_env.home) m_user_dirs = vemo_ui::sysdirs::UserDirs::from_config(m_env.home, std::nullopt);
   m_favorites = favorites::load_favorites(m_env.config_dir, m_env.home, m_user_dirs);
-  m_sidebar = std::make_unique<views::PlacesSidebar>();
   m_thumbnails = std::make_shared<thumbnail::ThumbnailService>();
   m_toolbar = std::make_unique<views::FileToolbar>();
   m_toolbar->path_bar().set_completion_source([this](std::string_view typed) {
@@ -67,14 +66,18 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
       out.push_back({c.name, c.replacement, vemo_ui::icons::icon_for_path(c.path, c.is_dir)});
     return out;
   });
-  m_retry = std::make_unique<vemo_ui::Button>(i18n::tr("files-try-again"));
-  m_retry->with_id("files.retry").with_style(vemo_ui::ButtonStyle::Filled);
-  m_spinner = std::make_unique<vemo_ui::Spinner>();
-  m_spinner->with_size(28);
   auto view = std::make_unique<views::FileView>(m_view_cells);
   m_view = view.get();
-  m_scroll = std::make_unique<vemo_ui::Scrollable>();
+  auto scroll = std::make_unique<vemo_ui::Scrollable>();
+  m_scroll = scroll.get();
   m_scroll->with_child(std::move(view)).with_persisted_offset(m_scroll_offset);
+  auto pane = std::make_unique<ContentPane>(std::move(scroll));
+  m_pane = pane.get();
+  auto sidebar = std::make_unique<views::PlacesSidebar>();
+  m_sidebar = sidebar.get();
+  m_shell = std::make_unique<vemo_ui::widget::nav_shell::NavShell>();
+  m_shell->set_sidebar(std::move(sidebar));
+  m_shell->set_content(std::move(pane));
 
   // The first listing: a failure leaves the list empty without an error state.
   m_location = model::default_workspace_location();
@@ -322,6 +325,13 @@ void FileExplorerWidget::save_favorites() {
   (void)favorites::save_favorites(*m_env.config_dir, m_favorites);
 }
 
+bool FileExplorerWidget::apply(const msg::ToggleSidebar&) {
+  if (!m_shell->sidebar_over_content()) return false;
+  m_shell->set_sidebar_open(!m_shell->sidebar_open(), m_now);
+  if (m_shell->sidebar_open()) m_sidebar->set_focus(true);
+  return true;
+}
+
 bool FileExplorerWidget::apply(const msg::EditLocation&) {
   if (m_toolbar->path_bar().editing()) return false;
   m_toolbar->path_bar().begin_edit();
@@ -472,6 +482,7 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::invoke_con
   if (control_id == "files.forward") return handled(msg::Forward{});
   if (control_id == "files.up") return handled(msg::Up{});
   if (control_id == "files.retry") return handled(msg::Refresh{});
+  if (control_id == "files.sidebar" && m_shell->sidebar_over_content()) return handled(msg::ToggleSidebar{});
   // The buttons of the open confirmation: its action, and Cancel.
   if (control_id == "files.sheet.confirm" && m_confirmation) return handled(msg::ConfirmSheet{});
   if (control_id == "files.sheet.cancel" && m_confirmation) return handled(msg::CloseSheet{});

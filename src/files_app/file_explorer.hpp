@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <tl/expected.hpp>
 
+#include "files_app/content_pane.hpp"
 #include "files_app/file_operations.hpp"
 #include "files_app/message.hpp"
 #include "model/file_entry.hpp"
@@ -18,6 +19,7 @@
 #include "platform/ui/selection_model.hpp"
 #include "platform/ui/status_bubble.hpp"
 #include "platform/ui/widget.hpp"
+#include "platform/ui/widget/nav_shell.hpp"
 #include "views/file_view/file_view.hpp"
 #include "views/places_sidebar/places_sidebar.hpp"
 #include "views/toolbar/file_toolbar.hpp"
@@ -151,6 +153,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::SetItemSizeLevel& m);
   bool apply(const msg::OpenTerminal&);
   bool apply(const msg::EditLocation&);
+  bool apply(const msg::ToggleSidebar&);
   bool apply(const msg::AddFavorites&);
   bool apply(const msg::RemoveFavorite& m);
   bool apply(const msg::MoveFavorite& m);
@@ -158,8 +161,13 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   void refresh_places();
   // The sidebar's places: the favourites, then the system places.
   std::vector<views::Place> places() const;
-  // The sidebar is beside the content from this width on; narrower windows hide it.
+  // The sidebar is beside the content from this width on; on narrower windows it is laid over
+  // the content while it is open.
   double sidebar_breakpoint(double text_scale) const;
+  // True while the places are on screen: beside the content, or laid over it and opened.
+  bool sidebar_shown() const;
+  // The navigation shell, for its narrow-window state.
+  const vemo_ui::widget::nav_shell::NavShell& shell() const { return *m_shell; }
   views::ToolbarState toolbar_state() const;
   // File operations (file_operations.cpp)
   bool apply(const msg::BeginRename&);
@@ -260,11 +268,11 @@ class FileExplorerWidget final : public vemo_ui::Widget {
 
   // Children and their last geometry
   std::unique_ptr<views::FileToolbar> m_toolbar;
-  std::unique_ptr<views::PlacesSidebar> m_sidebar;
-  bool m_sidebar_shown = true;
-  std::unique_ptr<vemo_ui::widget::button::Button> m_retry;
-  std::unique_ptr<vemo_ui::widget::spinner::Spinner> m_spinner;
-  std::unique_ptr<vemo_ui::widget::scrollable::Scrollable> m_scroll;
+  // The places beside the content, or laid over it on a narrow window.
+  std::unique_ptr<vemo_ui::widget::nav_shell::NavShell> m_shell;
+  views::PlacesSidebar* m_sidebar = nullptr;       // owned by m_shell
+  ContentPane* m_pane = nullptr;                    // owned by m_shell
+  vemo_ui::widget::scrollable::Scrollable* m_scroll = nullptr;  // owned by m_pane
   views::FileViewCells m_view_cells;
   std::shared_ptr<thumbnail::ThumbnailService> m_thumbnails;
   std::shared_ptr<views::ImageCache> m_images = std::make_shared<views::ImageCache>();

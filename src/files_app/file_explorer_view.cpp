@@ -63,6 +63,7 @@ void FileExplorerWidget::sync(vemo_ui::FrameContext& ctx) {
   m_now = ctx.now;
   m_reduced_motion = ctx.theme.reduced_motion;
   periodic_refresh();
+  m_shell->sync(ctx);
   m_toolbar->set_state(toolbar_state());
   // Finished thumbnails show at the next draw.
   if (m_thumbnails) {
@@ -78,21 +79,19 @@ LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
   m_toolbar->set_state(toolbar_state());
   LayoutNode header = m_toolbar->build_layout(ctx);
   refresh_places();
-  m_sidebar_shown = ctx.viewport.width >= sidebar_breakpoint(ctx.theme.text_scale);
-  LayoutNode content = LayoutNode::column().with_height(Length::flex());
+  m_shell->set_breakpoint(sidebar_breakpoint(ctx.theme.text_scale));
+  const std::string location = text::lossy_utf8(m_location.native());
   if (m_loading) {
-    // The spinner's centre 62 above the area's centre: a 124 spacer under it, all centred.
-    content.align = vemo_ui::Align::Center;
-    content.justify = vemo_ui::Justify::Center;
-    content.children.push_back(m_spinner->build_layout(ctx));
-    content.children.push_back(LayoutNode::leaf(nullptr, Length::fixed(1), Length::fixed(124)));
+    m_pane->show(ContentPane::Mode::Loading, i18n::tr("files-loading-title"),
+                 i18n::tr_args("files-loading-detail", {{"path", i18n::shorten_path(location, 36)}}));
   } else if (m_load_error) {
-    // The button's centre 86 below the area's centre: a 172 spacer above it, all centred.
-    content.align = vemo_ui::Align::Center;
-    content.justify = vemo_ui::Justify::Center;
-    content.children.push_back(LayoutNode::leaf(nullptr, Length::fixed(1), Length::fixed(172)));
-    content.children.push_back(m_retry->build_layout(ctx));
+    m_pane->show(ContentPane::Mode::Failed, i18n::tr("files-load-error-title"),
+                 i18n::tr_args("files-load-error-detail", {{"error", load_error_reason(*m_load_error)},
+                                                           {"path", i18n::shorten_path(location, 22)}}));
   } else {
+    m_pane->show(ContentPane::Mode::Listing);
+    m_pane->set_empty_message(m_entries.empty() ? i18n::tr(is_trash() ? "files-empty-trash" : "files-empty-folder")
+                                                : std::string());
     views::FileViewState state;
     state.entries = &m_entries;
     state.selection = m_selection;
@@ -106,57 +105,37 @@ LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
     state.images = m_images;
     state.roots = &m_roots;
     m_view->configure(std::move(state));
-    content.children.push_back(m_scroll->build_layout(ctx));
   }
-  LayoutNode body = LayoutNode::row().with_height(Length::flex());
-  if (m_sidebar_shown) body.children.push_back(m_sidebar->build_layout(ctx).with_width(Length::fixed(240)));
-  content.width = Length::flex();
-  body.children.push_back(std::move(content));
+  LayoutNode body = m_shell->build_layout(ctx);
+  body.height = Length::flex();
   return LayoutNode::column(this).push(std::move(header)).push(std::move(body));
 }
 
 void FileExplorerWidget::apply_layout(const LayoutNode& node) {
   Widget::apply_layout(node);
-  m_content_rect = node.children.at(1).children.back().frame;
+  m_content_rect = m_pane->bounds();
   if (m_view) m_view->set_visible_rect(m_content_rect);
   place_rename_field();
 }
 
-std::vector<vemo_ui::Widget*> FileExplorerWidget::children_mut() {
-  std::vector<vemo_ui::Widget*> kids = {m_toolbar.get()};
-  if (m_sidebar_shown) kids.push_back(m_sidebar.get());
-  if (m_loading) kids.push_back(m_spinner.get());
-  else if (m_load_error) kids.push_back(m_retry.get());
-  else kids.push_back(m_scroll.get());
-  return kids;
+bool FileExplorerWidget::sidebar_shown() const {
+  return !m_shell->sidebar_over_content() || m_shell->reveal() > 0;
 }
 
+std::vector<vemo_ui::Widget*> FileExplorerWidget::children_mut() { return {m_toolbar.get(), m_shell.get()}; }
+
 void FileExplorerWidget::draw(vemo_ui::Painter& painter) {
-  const auto& theme = painter.theme();
   // The window's background is already down: both the window and the offscreen renderer
   // clear the canvas to it before every frame.
-  const std::string location = text::lossy_utf8(m_location.native());
-  if (m_loading) {
-    vemo_ui::EmptyState::paint(painter, m_content_rect, i18n::tr("files-loading-title"),
-                               i18n::tr_args("files-loading-detail", {{"path", i18n::shorten_path(location, 36)}}));
-  } else if (m_load_error) {
-    vemo_ui::EmptyState::paint(painter, m_content_rect, i18n::tr("files-load-error-title"),
-                               i18n::tr_args("files-load-error-detail", {{"error", load_error_reason(*m_load_error)},
-                                                                         {"path", i18n::shorten_path(location, 22)}}));
-  }
   for (Widget* child : children_mut()) painter.draw_child(*child);
-  if (!m_loading && !m_load_error && m_entries.empty()) {
-    const std::string empty = i18n::tr(is_trash() ? "files-empty-trash" : "files-empty-folder");
-    const vemo_ui::TextStyle style{theme.body_size()};
-    const auto m = painter.measure_text(empty, style);
-    painter.draw_text(empty, {m_content_rect.center().x - m.width / 2, m_content_rect.center().y - m.height / 2}, style,
-                      theme.colors.secondary_text);
-  }
-  draw_rename_field(painter);
+  // The rename field belongs to the content: a sidebar laid over the content covers it.
+  if (!m_shell->sidebar_over_content() || m_shell->reveal() <= 0) draw_rename_field(painter);
 }
 
 void FileExplorerWidget::draw_overlay(vemo_ui::Painter& painter) {
   Widget::draw_overlay(painter);
+  // Not over a sidebar that is laid over the content.
+  if (m_shell->sidebar_over_content() && m_shell->reveal() > 0) return;
   const std::string text = pill_text();
   if (text != m_shown_status) {
     m_shown_status = text;
@@ -205,6 +184,9 @@ std::optional<Message> FileExplorerWidget::message_for_key(const vemo_ui::KeyEve
       if (m_selection.empty()) return std::nullopt;
       return msg::ClearSelection{};
     case KeyAction::EditLocation: return msg::EditLocation{};
+    case KeyAction::ToggleSidebar:
+      if (!m_shell->sidebar_over_content()) return std::nullopt;
+      return msg::ToggleSidebar{};
     case KeyAction::Copy: return msg::Copy{};
     case KeyAction::Cut: return msg::Cut{};
     case KeyAction::Paste: return msg::Paste{};
@@ -277,8 +259,11 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
 
 void FileExplorerWidget::apply_reports() {
   for (const auto& report : m_sidebar->take_reports()) {
-    if (const auto* nav = std::get_if<views::sidebar_report::Navigate>(&report)) update(msg::Navigate{nav->path});
-    else if (const auto* move = std::get_if<views::sidebar_report::Reorder>(&report))
+    if (const auto* nav = std::get_if<views::sidebar_report::Navigate>(&report)) {
+      // A place chosen from the places laid over the content puts them away.
+      if (m_shell->sidebar_over_content() && m_shell->sidebar_open()) m_shell->set_sidebar_open(false, m_now);
+      update(msg::Navigate{nav->path});
+    } else if (const auto* move = std::get_if<views::sidebar_report::Reorder>(&report))
       update(msg::MoveFavorite{move->from, move->to});
     // The place menu comes with the menus.
   }
@@ -340,7 +325,7 @@ std::optional<vemo_ui::AccessNode> FileExplorerWidget::accessibility() const {
   vemo_ui::AccessNode window("files", vemo_ui::AccessRole::Window, i18n::tr("files-app-title"));
   window.bounds = m_bounds;
   if (auto toolbar = m_toolbar->accessibility()) window.children.push_back(std::move(*toolbar));
-  if (m_sidebar_shown)
+  if (sidebar_shown())
     if (auto side = m_sidebar->accessibility()) window.children.push_back(std::move(*side));
   window.children.emplace_back("files_location", vemo_ui::AccessRole::Text, text::lossy_utf8(m_location.native()));
   if (m_loading) {
@@ -349,7 +334,7 @@ std::optional<vemo_ui::AccessNode> FileExplorerWidget::accessibility() const {
     vemo_ui::AccessNode error("files-retry-folder", vemo_ui::AccessRole::Group, i18n::tr("files-load-error-title"));
     error.description = *m_load_error;
     error.actions.push_back("default");
-    if (auto retry = m_retry->accessibility()) error.children.push_back(std::move(*retry));
+    if (auto retry = m_pane->retry().accessibility()) error.children.push_back(std::move(*retry));
     window.children.push_back(std::move(error));
   } else if (m_view) {
     if (auto list = m_view->accessibility()) window.children.push_back(std::move(*list));

@@ -51,6 +51,8 @@ struct SetItemSizeLevel { int level; };
 struct OpenTerminal {};
 // The path bar turns into a text field holding the current path.
 struct EditLocation {};
+// On a narrow window the places are laid over the content: opens or closes them there.
+struct ToggleSidebar {};
 // Editing
 struct BeginRename {};
 struct SetRenameText { std::string text; };
@@ -87,6 +89,6 @@ using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::
                              msg::NewFromTemplate, msg::Copy, msg::Cut, msg::Paste, msg::MoveToFolder,
                              msg::MoveToTrash, msg::UndoTrash, msg::RestoreFromTrash, msg::RequestEmptyTrash,
                              msg::ConfirmSheet, msg::CloseSheet, msg::AddFavorites, msg::RemoveFavorite,
-                             msg::MoveFavorite>;
+                             msg::MoveFavorite, msg::ToggleSidebar>;
 
 }  // namespace vemo::app

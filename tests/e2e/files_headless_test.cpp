@@ -29,7 +29,8 @@ using vemo::testing::TestDir;
 // One running file-explorer with its own socket, home and settings folders.
 class FilesProcess {
  public:
-  FilesProcess(const TestDir& dir, const std::filesystem::path& start) : m_socket(dir / "files.sock") {
+  FilesProcess(const TestDir& dir, const std::filesystem::path& start, std::string size = "900x600")
+      : m_socket(dir / "files.sock") {
     std::vector<std::string> env_strings;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string_view entry(*e);
@@ -42,7 +43,7 @@ class FilesProcess {
     env_strings.push_back("VEMO_FILES_CONTROL_SOCKET=" + m_socket.native());
     env_strings.push_back("HOME=" + (dir / "home").native());
     env_strings.push_back("VEMO_WORKSPACE_ROOTS=");
-    env_strings.push_back("VEMO_FILES_WINDOW_SIZE=900x600");
+    env_strings.push_back("VEMO_FILES_WINDOW_SIZE=" + size);
     std::filesystem::create_directories(dir / "home");
     std::vector<char*> envp;
     for (auto& s : env_strings) envp.push_back(s.data());
@@ -250,6 +251,47 @@ TEST(FilesHeadless, DraggingAFavouriteRewritesTheFavouritesFile) {
   files.request({{"op", "pointer"}, {"event", "press"}, {"x", 100}, {"y", row_y(1)}, {"button", "primary"}});
   files.request({{"op", "pointer"}, {"event", "release"}, {"x", 100}, {"y", row_y(1)}, {"button", "primary"}});
   EXPECT_EQ(files.state()["location"], (dir / "home/Music").native());
+}
+
+// The left edge of the places in the window's accessible tree (0 once they are all in), or
+// nothing while they are not on screen.
+std::optional<double> places_left(const FilesProcess& files) {
+  const json tree = files.request({{"op", "a11y"}})["tree"];
+  for (const auto& child : tree["children"])
+    if (child["id"] == "places_sidebar") return child["bounds"][0].get<double>();
+  return std::nullopt;
+}
+bool places_in(const FilesProcess& files) { return places_left(files) == 0.0; }
+bool places_shown(const FilesProcess& files) { return places_left(files).has_value(); }
+
+TEST(FilesHeadless, NarrowWindowLaysThePlacesOverTheContent) {
+  TestDir dir({folder("home"), folder("home/Documents"), folder("home/Music")});
+  FilesProcess files(dir, dir / "home", "600x450");
+  ASSERT_TRUE(files.started());
+  EXPECT_FALSE(places_shown(files));
+  // F9 slides them in; a place chosen there is opened and puts them away.
+  files.request({{"op", "key"}, {"key", "F9"}});
+  files.wait_for([&](const json&) { return places_in(files); });
+  EXPECT_TRUE(places_shown(files));
+  const auto row_y = [](int i) { return 48 + 36 + 34 * i + 17; };  // Home, Documents, Music
+  files.request({{"op", "pointer"}, {"event", "press"}, {"x", 100}, {"y", row_y(1)}, {"button", "primary"}});
+  files.request({{"op", "pointer"}, {"event", "release"}, {"x", 100}, {"y", row_y(1)}, {"button", "primary"}});
+  EXPECT_EQ(files.state()["location"], (dir / "home/Documents").native());
+  files.wait_for([&](const json&) { return !places_shown(files); });
+  EXPECT_FALSE(places_shown(files));
+  // Opened again, a press on the darkened content only closes them, and so does Escape.
+  files.request({{"op", "key"}, {"key", "F9"}});
+  files.wait_for([&](const json&) { return places_in(files); });
+  files.request({{"op", "pointer"}, {"event", "press"}, {"x", 450}, {"y", 200}, {"button", "primary"}});
+  files.request({{"op", "pointer"}, {"event", "release"}, {"x", 450}, {"y", 200}, {"button", "primary"}});
+  files.wait_for([&](const json&) { return !places_shown(files); });
+  EXPECT_FALSE(places_shown(files));
+  EXPECT_EQ(files.state()["location"], (dir / "home/Documents").native());
+  files.request({{"op", "key"}, {"key", "F9"}});
+  files.wait_for([&](const json&) { return places_in(files); });
+  files.request({{"op", "key"}, {"key", "Escape"}});
+  files.wait_for([&](const json&) { return !places_shown(files); });
+  EXPECT_FALSE(places_shown(files));
 }
 
 TEST(FilesHeadless, BadRequestsAreAnsweredAndTheConnectionStays) {
