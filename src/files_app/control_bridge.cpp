@@ -65,14 +65,17 @@ vemo_ui::Modifiers modifiers(const json& request) {
 json access_json(const vemo_ui::AccessNode& node) {
   json children = json::array();
   for (const auto& child : node.children) children.push_back(access_json(child));
-  return {{"id", node.id},
-          {"role", std::string(vemo_ui::role_name(node.role))},
-          {"name", node.name},
-          {"value", node.value ? json(*node.value) : json()},
-          {"description", node.description},
-          {"states", vemo_ui::state_names(node.states)},
-          {"bounds", {node.bounds.x, node.bounds.y, node.bounds.width, node.bounds.height}},
-          {"children", children}};
+  json out{{"id", node.id},
+           {"role", std::string(vemo_ui::role_name(node.role))},
+           {"name", node.name},
+           {"value", node.value ? json(*node.value) : json()},
+           {"description", node.description},
+           {"states", vemo_ui::state_names(node.states)},
+           {"bounds", {node.bounds.x, node.bounds.y, node.bounds.width, node.bounds.height}},
+           {"children", children}};
+  // A list's current item, counted from 1, of how many.
+  if (node.position) out["position"] = {node.position->first, node.position->second};
+  return out;
 }
 
 std::optional<double> number(const json& request, const char* key) {

@@ -322,25 +322,40 @@ std::optional<vemo_ui::Instant> FileExplorerWidget::next_wake_up() const {
 }
 
 std::optional<vemo_ui::AccessNode> FileExplorerWidget::accessibility() const {
-  vemo_ui::AccessNode window("files", vemo_ui::AccessRole::Window, i18n::tr("files-app-title"));
+  const std::string location = text::lossy_utf8(m_location.native());
+  vemo_ui::AccessNode window("files", vemo_ui::AccessRole::Window, i18n::tr("files-a11y-activity"));
   window.bounds = m_bounds;
+  window.description = i18n::tr_args("files-a11y-current-folder", {{"path", location}});
+  if (m_loading) window.value = i18n::tr_args("files-loading-folder", {{"path", location}});
+  else if (m_load_error) window.value = i18n::tr_args("files-a11y-load-error", {{"error", *m_load_error}});
+  else if (m_entries.empty()) window.value = i18n::tr(is_trash() ? "files-empty-trash" : "files-empty-folder");
+  else window.value = pill_text();
   if (auto toolbar = m_toolbar->accessibility()) window.children.push_back(std::move(*toolbar));
   if (sidebar_shown())
     if (auto side = m_sidebar->accessibility()) window.children.push_back(std::move(*side));
-  window.children.emplace_back("files_location", vemo_ui::AccessRole::Text, text::lossy_utf8(m_location.native()));
-  if (m_loading) {
-    window.children.emplace_back("files_loading", vemo_ui::AccessRole::ProgressIndicator, i18n::tr("files-loading-title"));
-  } else if (m_load_error) {
-    vemo_ui::AccessNode error("files-retry-folder", vemo_ui::AccessRole::Group, i18n::tr("files-load-error-title"));
-    error.description = *m_load_error;
-    error.actions.push_back("default");
-    if (auto retry = m_pane->retry().accessibility()) error.children.push_back(std::move(*retry));
-    window.children.push_back(std::move(error));
-  } else if (m_view) {
+  if (m_load_error) {
+    vemo_ui::AccessNode retry("files-retry-folder", vemo_ui::AccessRole::Button, i18n::tr("files-try-again"));
+    retry.bounds = m_pane->retry().bounds();
+    retry.actions.push_back("default");
+    window.children.push_back(std::move(retry));
+  } else if (!m_loading && m_view) {
     if (auto list = m_view->accessibility()) window.children.push_back(std::move(*list));
   }
-  vemo_ui::AccessNode status("files_status", vemo_ui::AccessRole::Status, pill_text());
-  window.children.push_back(std::move(status));
+  if (m_confirmation) {
+    // The open confirmation: what it says, and its action.
+    std::string details;
+    for (const auto& line : m_confirmation->details) details += (details.empty() ? "" : ". ") + line;
+    vemo_ui::AccessNode sheet("files.sheet", vemo_ui::AccessRole::Dialog, m_confirmation->title);
+    sheet.description = i18n::tr_args("files-a11y-panel-details", {{"title", m_confirmation->title},
+                                                                   {"summary", m_confirmation->summary},
+                                                                   {"details", details}});
+    vemo_ui::AccessNode action("files.sheet.confirm", vemo_ui::AccessRole::Button, m_confirmation->action);
+    action.description = i18n::tr("files-permanent-delete-loss");  // both confirmations delete for good
+    action.actions.push_back("default");
+    sheet.children.push_back(std::move(action));
+    window.children.push_back(std::move(sheet));
+    window.description = i18n::tr_args("files-a11y-dialog-close", {{"summary", m_confirmation->summary}});
+  }
   return window;
 }
 
@@ -349,6 +364,7 @@ bool FileExplorerWidget::perform_semantic_action(std::string_view node_id, std::
     update(msg::Refresh{});
     return true;
   }
+  if (node_id == "files.sheet.confirm" && action == "default" && m_confirmation) return update(msg::ConfirmSheet{});
   if (node_id.starts_with("file_row:") && (action == "activate" || action == "default")) {
     const auto row = std::stoul(std::string(node_id.substr(9)));
     if (row < m_entries.size()) return update(msg::Open{m_entries[row].path.fs()});

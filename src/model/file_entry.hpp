@@ -45,4 +45,20 @@ struct FileEntry {
   bool operator==(const FileEntry&) const = default;
 };
 
+// True when the item's history holds a conflict that is still open.
+inline bool has_open_conflict(const FileEntry& entry) {
+  if (!entry.history) return false;
+  for (const auto& conflict : entry.history->conflicts)
+    if (conflict.status == collab_types::ConflictStatus::Open) return true;
+  return false;
+}
+
+// How many of the item's sharing grants are active.
+inline std::size_t active_share_grants(const FileEntry& entry) {
+  if (!entry.share) return 0;
+  std::size_t count = 0;
+  for (const auto& grant : entry.share->grants) count += grant.status == ShareGrantStatus::Active ? 1 : 0;
+  return count;
+}
+
 }  // namespace vemo::model

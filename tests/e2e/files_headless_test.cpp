@@ -101,6 +101,14 @@ class FilesProcess {
   pid_t m_pid = -1;
 };
 
+// An accessible node by id, searched depth first.
+std::optional<json> find_node(const json& node, const std::string& id) {
+  if (node.value("id", "") == id) return node;
+  for (const auto& child : node.value("children", json::array()))
+    if (auto found = find_node(child, id)) return found;
+  return std::nullopt;
+}
+
 TEST(FilesHeadless, NavigatesBackAndForward) {
   TestDir dir({folder("A"), folder("A/B"), folder("A/B/C"), file("A/B/C/leaf.txt", "x")});
   FilesProcess files(dir, dir / "A");
@@ -147,7 +155,14 @@ TEST(FilesHeadless, UnreadableFolderShowsTheErrorAndTryAgain) {
   EXPECT_EQ(state["entries"], json::array());
   // The error panel offers Try Again, also to assistive technology.
   const json tree = files.request({{"op", "a11y"}})["tree"];
-  EXPECT_NE(tree.dump().find("Try Again"), std::string::npos);
+  EXPECT_EQ(tree["name"], "Files activity");
+  EXPECT_EQ(tree["description"], "Current folder: " + (dir / "G/H").native());
+  EXPECT_EQ(tree["value"],
+            "Could not load folder: Could not open this folder: No such file or directory (os error 2). Try Again is "
+            "available");
+  const auto retry = find_node(tree, "files-retry-folder");
+  ASSERT_TRUE(retry);
+  EXPECT_EQ((*retry)["name"], "Try Again");
   std::filesystem::create_directory(dir / "G/H");
   EXPECT_EQ(files.request({{"op", "control"}, {"id", "files.retry"}})["result"], "handled");
   EXPECT_TRUE(files.state()["load_error"].is_null());
@@ -194,13 +209,6 @@ TEST(FilesHeadless, PointerAndKeysOnTheListAndTheGrid) {
   EXPECT_EQ(files.state()["location"], (dir / "V/inner").native());
 }
 
-// An accessible node by id, searched depth first.
-std::optional<json> find_node(const json& node, const std::string& id) {
-  if (node.value("id", "") == id) return node;
-  for (const auto& child : node.value("children", json::array()))
-    if (auto found = find_node(child, id)) return found;
-  return std::nullopt;
-}
 
 TEST(FilesHeadless, BreadcrumbAndTypedPathWithCompletion) {
   TestDir dir({folder("P"), folder("P/Q"), folder("P/Q/R"), folder("P/inner"), folder("P/other")});
@@ -368,5 +376,7 @@ TEST(FilesHeadless, FileOperationsFromTheKeyboard) {
   state = files.state();
   EXPECT_EQ(state["sheet"]["title"], "Permanently delete 1 item?");
   EXPECT_EQ(state["sheet"]["action"], "Delete Permanently");
+  const json tree = files.request({{"op", "a11y"}})["tree"];
+  EXPECT_TRUE(tree["description"].get<std::string>().ends_with("Press Escape to close")) << tree["description"];
   EXPECT_EQ(state["entries"], json::array({"a.txt"}));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../platform/ui/ui_fixture.hpp"
+#include "i18n/display_format.hpp"
 #include "platform/ui/offscreen.hpp"
 
 namespace vemo::views {
@@ -184,6 +185,98 @@ TEST(FileView, DrawsOnlyTheVisibleRangeAndPlacesTheRenameField) {
   f.view.configure(s);
   renderer->render_resilient(f.view, theme, f.ui.text, f.ui.now, vemo_ui::offscreen::OffscreenRenderer::Pass::DrawOnly);
   EXPECT_FALSE(f.cells.rename_rect->has_value());
+}
+
+}  // namespace
+}  // namespace vemo::views
+
+namespace vemo::views {
+namespace {
+
+TEST(FileView, DescribesEntriesForAssistiveTechnology) {
+  using namespace model;
+  const auto availability = [](Residency residency, TransferPhase phase, bool error, AvailabilityPolicy policy,
+                               bool inherited, ReplicaEvidence replicas) {
+    AvailabilityProjection a;
+    a.residency = residency;
+    a.transfer.phase = phase;
+    if (error) a.transfer.last_error = "disk full";
+    a.policy = policy;
+    a.policy_inherited = inherited;
+    a.replicas = replicas;
+    return SharedRecord<AvailabilityProjection>(a);
+  };
+  FileEntry file;
+  file.name = "notes.txt";
+  file.size = 2048;
+  const std::string file_text = "File, " + vemo::i18n::entry_size_text(file);
+  FileEntry folder;
+  folder.name = "Projects";
+  folder.is_dir = true;
+
+  struct Case {
+    FileEntry entry;
+    std::string expected;
+  };
+  std::vector<Case> cases;
+  cases.push_back({file, file_text});  // outside any workspace: the kind and size alone
+  FileEntry pinned = folder;
+  pinned.availability = availability(Resident{}, TransferPhase::Idle, false, AvailabilityPolicy::Pinned, false,
+                                     ReplicasUnknown{});
+  pinned.sync = SyncState::Projected;  // the projection wins over the sync state
+  cases.push_back({pinned, "Folder. Available offline. Kept offline. Replica status unknown"});
+  FileEntry failed = file;
+  failed.availability = availability(NotResident{}, TransferPhase::Downloading, true, AvailabilityPolicy::Pinned, true,
+                                     ReplicasKnown{2, 0});
+  cases.push_back({failed, file_text + ". Transfer failed. Kept offline by parent folder. Not durably replicated"});
+  FileEntry partial = file;
+  partial.availability = availability(PartiallyResident{}, TransferPhase::Idle, false, AvailabilityPolicy::Automatic,
+                                      false, ReplicasKnown{3, 1});
+  cases.push_back({partial, file_text + ". Partly available offline. Durably replicated"});
+  FileEntry projected = file;
+  projected.sync = SyncState::Projected;
+  cases.push_back({projected, file_text + ". Online only"});
+  FileEntry shared = file;
+  ShareProjection share;
+  for (auto status : {ShareGrantStatus::Active, ShareGrantStatus::Revoked, ShareGrantStatus::Active}) {
+    ShareGrantProjection grant;
+    grant.status = status;
+    share.grants.push_back(grant);
+  }
+  shared.share = share;
+  HistoryProjection history;
+  collab_types::FileConflictV1 conflict;
+  conflict.status = collab_types::ConflictStatus::Resolved;
+  history.conflicts.push_back(conflict);
+  shared.history = history;
+  cases.push_back({shared, file_text + ". Shared with 2 recipients"});  // a resolved conflict is not told
+  history.conflicts.push_back(collab_types::FileConflictV1{});  // open
+  shared.history = history;
+  cases.push_back({shared, file_text + ". Shared with 2 recipients. Has a version conflict"});
+  for (const Case& c : cases) EXPECT_EQ(entry_description(c.entry), c.expected) << c.expected;
+  EXPECT_EQ(display_name(shared), "notes.txt  \u26A0");
+}
+
+TEST(FileView, ListNodeNamesTheEntryUnderTheCursorWhileItIsInTheList) {
+  ViewFixture f(4, FileLayout::List, Rect{0, 0, 700, 400});
+  FileViewState s = f.state;
+  s.focused = true;
+  s.selection.select_only(3);
+  f.view.configure(s);
+  auto node = f.view.accessibility();
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->value, "file 3.txt");
+  EXPECT_EQ(node->position, (std::pair<std::size_t, std::size_t>{4, 4}));
+  EXPECT_TRUE(node->has_state(vemo_ui::AccessState::Focused));
+  ASSERT_EQ(node->children.size(), 4u);
+  EXPECT_EQ(node->children[3].id, "file_row:3");
+  EXPECT_TRUE(node->children[3].has_state(vemo_ui::AccessState::Selected));
+  // The list shrank under the cursor: no value.
+  f.entries.resize(2);
+  f.view.configure(s);
+  node = f.view.accessibility();
+  EXPECT_FALSE(node->value);
+  EXPECT_FALSE(node->position);
 }
 
 }  // namespace

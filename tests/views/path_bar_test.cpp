@@ -118,11 +118,21 @@ TEST_F(PathBarFixture, SubmittedTextIsResolvedAgainstHomeAndTheCurrentFolder) {
 }
 
 TEST_F(PathBarFixture, KeysMoveAlongTheCrumbsWhileFocused) {
+  // Read out: no value before the cursor moves; the current crumb offers editing.
+  auto node = bar.accessibility();
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->name, "Breadcrumbs");
+  EXPECT_FALSE(node->value);
+  ASSERT_EQ(node->children.size(), 3u);
+  EXPECT_EQ(node->children[1].description, "Open /home/alex/Documents");
+  EXPECT_EQ(node->children[2].description,
+            "Current folder, /home/alex/Documents/Letters. Press Enter to edit the path");
   bar.set_focus(true);
   ui.key(bar, "ArrowLeft");
   ui.key(bar, "ArrowLeft");
   ui.key(bar, "ArrowLeft");  // not below the first
   EXPECT_EQ(bar.cursor(), 0u);
+  EXPECT_EQ(bar.accessibility()->value, "Home");
   ui.key(bar, "ArrowRight");
   ui.key(bar, "Enter");
   EXPECT_EQ(bar.take_reports(), (std::vector<PathBarReport>{path_bar_report::Navigate{"/home/alex/Documents"}}));

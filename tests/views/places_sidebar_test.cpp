@@ -92,6 +92,13 @@ TEST_F(SidebarFixture, KeysWalkAllRowsAndStopAtTheEnds) {
   EXPECT_EQ(sidebar.take_reports(),
             (std::vector<SidebarReport>{sidebar_report::Navigate{"/t"}, sidebar_report::PlaceMenu{"/h/a"}}));
   EXPECT_EQ(ui.key(sidebar, "a"), vemo_ui::EventResult::Ignored);
+  // Read out: each place with its section and folder, the location selected.
+  const auto node = sidebar.accessibility();
+  ASSERT_TRUE(node);
+  ASSERT_EQ(node->children.size(), 5u);
+  EXPECT_EQ(node->children[0].description, "Favourite, /h");
+  EXPECT_TRUE(node->children[0].has_state(vemo_ui::AccessState::Selected));
+  EXPECT_EQ(node->children[4].description, "System location, /t");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace vemo_ui {
 nlohmann::json to_json(const AccessNode& node) {
   nlohmann::json children = nlohmann::json::array();
   for (const AccessNode& child : node.children) children.push_back(to_json(child));
-  return nlohmann::json{
+  nlohmann::json out{
       {"id", node.id},
       {"role", role_name(node.role)},
       {"name", node.name},
@@ -18,6 +18,8 @@ nlohmann::json to_json(const AccessNode& node) {
       {"actions", node.actions},
       {"children", std::move(children)},
   };
+  if (node.position) out["position"] = {node.position->first, node.position->second};
+  return out;
 }
 
 }  // namespace vemo_ui

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/geometry.hpp"
@@ -31,6 +32,8 @@ struct AccessNode {
   unsigned states = 0;
   Rect bounds;
   std::vector<std::string> actions;  // "default", "activate", "increment", …
+  // For a list with a current item: that item's place counted from 1, and the item count.
+  std::optional<std::pair<std::size_t, std::size_t>> position;
   std::vector<AccessNode> children;
 
   AccessNode() = default;

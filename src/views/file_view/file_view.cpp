@@ -210,7 +210,7 @@ void draw_fitted(vemo_ui::Painter& painter, std::string_view value, const Fitted
 }
 
 std::string display_name(const model::FileEntry& entry) {
-  if (entry.history && !entry.history->conflicts.empty()) return entry.name + "  \u26A0";
+  if (model::has_open_conflict(entry)) return entry.name + "  \u26A0";
   return entry.name;
 }
 
@@ -561,17 +561,65 @@ vemo_ui::EventResult FileView::handle_event(const vemo_ui::Event& event, vemo_ui
   return EventResult::Handled;
 }
 
+std::string entry_description(const model::FileEntry& entry) {
+  std::vector<std::string> parts;
+  parts.push_back(entry.is_dir ? i18n::tr("files-a11y-folder")
+                               : i18n::tr_args("files-a11y-file", {{"size", i18n::entry_size_text(entry)}}));
+  if (const auto* a = entry.availability.get()) {
+    using model::TransferPhase;
+    const char* state = nullptr;
+    if (a->transfer.last_error) state = "files-a11y-transfer-failed";
+    else switch (a->transfer.phase) {
+        case TransferPhase::Queued: state = "files-a11y-transfer-queued"; break;
+        case TransferPhase::Downloading: state = "files-a11y-downloading"; break;
+        case TransferPhase::Uploading: state = "files-a11y-uploading"; break;
+        case TransferPhase::Verifying: state = "files-a11y-verifying"; break;
+        case TransferPhase::Idle:
+          state = std::holds_alternative<model::NotResident>(a->residency)         ? "files-a11y-online-only"
+                  : std::holds_alternative<model::PartiallyResident>(a->residency) ? "files-a11y-partly-offline"
+                                                                                   : "files-a11y-available-offline";
+          break;
+      }
+    parts.push_back(i18n::tr(state));
+    if (a->policy == model::AvailabilityPolicy::Pinned)
+      parts.push_back(i18n::tr(a->policy_inherited ? "files-a11y-kept-offline-parent" : "files-a11y-kept-offline"));
+    if (const auto* known = std::get_if<model::ReplicasKnown>(&a->replicas))
+      parts.push_back(i18n::tr(known->durable > 0 ? "files-a11y-durably-replicated" : "files-a11y-not-durably-replicated"));
+    else parts.push_back(i18n::tr("files-a11y-replica-unknown"));
+  } else if (entry.sync) {
+    switch (*entry.sync) {
+      case model::SyncState::Local: parts.push_back(i18n::tr("files-a11y-available-offline")); break;
+      case model::SyncState::Projected: parts.push_back(i18n::tr("files-a11y-online-only")); break;
+      case model::SyncState::Downloading: parts.push_back(i18n::tr("files-a11y-downloading")); break;
+    }
+  }
+  if (const std::size_t shared = model::active_share_grants(entry); shared > 0)
+    parts.push_back(i18n::tr_args("files-a11y-shared-recipients", {{"count", shared}}));
+  if (model::has_open_conflict(entry)) parts.push_back(i18n::tr("files-a11y-version-conflict"));
+  std::string out;
+  for (const auto& part : parts) {
+    if (!out.empty()) out += ". ";
+    out += part;
+  }
+  return out;
+}
+
 std::optional<vemo_ui::AccessNode> FileView::accessibility() const {
   vemo_ui::AccessNode list("file_view", vemo_ui::AccessRole::List, i18n::tr("files-a11y-list"));
   list.bounds = m_bounds;
+  list.set_state(vemo_ui::AccessState::Focused, m_state.focused);
+  const auto cursor = m_state.selection.cursor();
+  if (cursor && *cursor < entries().size()) {
+    list.value = entries()[*cursor].name;
+    list.position = {{*cursor + 1, entries().size()}};
+  }
   for (std::size_t i = 0; i < entries().size(); ++i) {
     const auto& entry = entries()[i];
     vemo_ui::AccessNode item("file_row:" + std::to_string(i), vemo_ui::AccessRole::ListItem, entry.name);
-    item.description = entry.is_dir ? i18n::tr("files-a11y-folder")
-                                    : i18n::tr_args("files-a11y-file", {{"size", i18n::entry_size_text(entry)}});
+    item.description = entry_description(entry);
     item.bounds = m_geometry.item_rect(i);
     item.set_state(vemo_ui::AccessState::Selected, is_selected(i));
-    item.set_state(vemo_ui::AccessState::Focused, m_state.selection.cursor() == i);
+    item.set_state(vemo_ui::AccessState::Focused, cursor == i);
     item.actions.push_back("activate");
     list.children.push_back(std::move(item));
   }

@@ -203,4 +203,9 @@ FittedText fit(vemo_ui::TextRenderer& text, std::string_view value, const vemo_u
 // The name as the view shows it: with "  ⚠" after it while the entry has an open conflict.
 std::string display_name(const model::FileEntry& entry);
 
+// What assistive technology is told of an entry besides its name: folder or file with its
+// size, then what the collaboration service reports (where its content is, whether it is kept
+// offline, how it is replicated, with how many it is shared, an open conflict), joined by ". ".
+std::string entry_description(const model::FileEntry& entry);
+
 }  // namespace vemo::views

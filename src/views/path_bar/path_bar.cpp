@@ -277,9 +277,15 @@ std::optional<vemo_ui::AccessNode> PathBar::accessibility() const {
   if (m_editing) return m_input.accessibility();
   vemo_ui::AccessNode bar("path_bar", vemo_ui::AccessRole::Navigation, i18n::tr("files-a11y-breadcrumbs"));
   bar.bounds = m_bounds;
-  if (!m_crumbs.crumbs.empty()) bar.value = m_crumbs.crumbs[std::min(m_cursor.value_or(m_crumbs.crumbs.size() - 1), m_crumbs.crumbs.size() - 1)].label;
+  bar.set_state(vemo_ui::AccessState::Focused, m_focused);
+  if (m_cursor && *m_cursor < m_crumbs.crumbs.size()) bar.value = m_crumbs.crumbs[*m_cursor].label;
   for (std::size_t i = 0; i < m_crumbs.crumbs.size(); ++i) {
-    vemo_ui::AccessNode crumb("crumb:" + std::to_string(i), vemo_ui::AccessRole::Button, m_crumbs.crumbs[i].label);
+    const Crumb& c = m_crumbs.crumbs[i];
+    vemo_ui::AccessNode crumb("crumb:" + std::to_string(i), vemo_ui::AccessRole::Button, c.label);
+    const std::string folder = text::lossy_utf8(c.path.native());
+    crumb.description = i + 1 == m_crumbs.crumbs.size()
+                            ? i18n::tr_args("files-a11y-current-breadcrumb", {{"path", folder}})
+                            : i18n::tr_args("files-a11y-open-folder", {{"path", folder}});
     for (const auto& item : m_items)
       if (item.crumb == i) crumb.bounds = Rect{item.x, m_bounds.y, item.width, m_bounds.height};
     bar.children.push_back(std::move(crumb));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "i18n/catalog.hpp"
+#include "platform/text/lossy_utf8.hpp"
 #include "platform/ui/icons.hpp"
 #include "platform/ui/painter.hpp"
 #include "platform/ui/theme.hpp"
@@ -256,11 +257,16 @@ bool PlacesSidebar::perform_action(std::string_view action) {
 std::optional<vemo_ui::AccessNode> PlacesSidebar::accessibility() const {
   vemo_ui::AccessNode side("places_sidebar", vemo_ui::AccessRole::Navigation, i18n::tr("files-a11y-places"));
   side.bounds = m_bounds;
+  side.set_state(vemo_ui::AccessState::Focused, m_focused);
   for (std::size_t i = 0; i < row_count(); ++i) {
     const Place& place = row(i);
     vemo_ui::AccessNode node("place:" + std::to_string(i), vemo_ui::AccessRole::ListItem, place.label);
     node.bounds = i < m_favourites.size() ? m_geometry.favourite_row(i) : m_geometry.system_row(i - m_favourites.size());
     node.set_state(vemo_ui::AccessState::Selected, place.path == m_location);
+    node.description = i18n::tr_args(
+        "files-a11y-place-description",
+        {{"section", i18n::tr(place.system ? "files-a11y-system-location" : "files-a11y-favourite")},
+         {"path", text::lossy_utf8(place.path.native())}});
     node.set_state(vemo_ui::AccessState::Focused, m_focused && m_cursor == i);
     node.actions.push_back("default");
     side.children.push_back(std::move(node));
