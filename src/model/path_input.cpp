@@ -19,22 +19,32 @@ std::string tilde_form(const fs::path& path, const std::optional<fs::path>& home
   return path.native();
 }
 
-fs::path resolve_typed_path(std::string_view typed, const fs::path& current, const std::optional<fs::path>& home) {
+namespace {
+
+// The typed text as an absolute path, written as typed: a final "/" stays.
+std::string resolved_text(std::string_view typed, const fs::path& current, const std::optional<fs::path>& home) {
   fs::path resolved;
   if (home && typed == "~") resolved = *home;
   else if (home && typed.starts_with("~/")) resolved = *home / fs::path(std::string(typed.substr(2)));
   else resolved = fs::path(std::string(typed));
   if (resolved.is_relative()) resolved = current / resolved;
+  return resolved.native();
+}
+
+}  // namespace
+
+fs::path resolve_typed_path(std::string_view typed, const fs::path& current, const std::optional<fs::path>& home) {
   // A chosen folder completion ends in "/": the folder is the same without it.
-  std::string text = resolved.native();
+  std::string text = resolved_text(typed, current, home);
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;
 }
 
 std::vector<PathCompletion> complete_path(std::string_view typed, const fs::path& current,
                                           const std::optional<fs::path>& home) {
-  std::string text = resolve_typed_path(typed, current, home).native();
-  // "" and "~" resolve to a folder without the final separator; list that folder itself.
+  // A text ending in "/" ("~/", "Pictures/") lists that folder; "" and "~" resolve to a folder
+  // without the final separator, and list that folder too.
+  std::string text = resolved_text(typed, current, home);
   if ((typed.empty() || typed == "~") && !text.ends_with('/')) text += '/';
   const auto slash = text.rfind('/');
   if (slash == std::string::npos) return {};

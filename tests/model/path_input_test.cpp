@@ -50,6 +50,11 @@ TEST(PathInput, CompletionsPutFoldersFirstAndHideDotNamesUntilTyped) {
   EXPECT_EQ(replacements(complete_path("", dir / "here", home)),
             (std::vector<std::string>{(dir / "here/A").native(), (dir / "here/b").native()}));
   EXPECT_TRUE(complete_path("~/missing/x", dir / "here", home).empty());
+  // A text that ends in "/" offers that folder's entries, as a chosen folder completion does.
+  EXPECT_EQ(replacements(complete_path("~/", dir / "here", home)),
+            (std::vector<std::string>{"~/desk/", "~/Documents/", "~/docs.txt", "~/Downloads.txt"}));
+  EXPECT_EQ(replacements(complete_path("here/", dir.path(), home)),
+            (std::vector<std::string>{(dir / "here/A").native(), (dir / "here/b").native()}));
 }
 
 TEST(PathInput, AtMostSixtyCompletions) {
