@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "command/folder_commands.hpp"
 #include "command/item_size.hpp"
@@ -87,7 +89,10 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
   }
 }
 
-FileExplorerWidget::~FileExplorerWidget() = default;
+FileExplorerWidget::~FileExplorerWidget() {
+  // A re-read still running would go on reading while the program ends around it.
+  for (int i = 0; i < 400 && m_reread.is_pending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
 
 // ---- messages -------------------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "files_app/message.hpp"
 #include "model/file_entry.hpp"
 #include "model/sorting.hpp"
+#include "platform/background/slot.hpp"
 #include "platform/actions/resource.hpp"
 #include "platform/ui/selection_model.hpp"
 #include "platform/ui/status_bubble.hpp"
@@ -65,6 +66,8 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   void load_location(const std::filesystem::path& path);
   // Reads the current folder again in place, keeping the selection; true when the list changed.
   bool rescan();
+  // True while the periodic re-read of the folder runs in the background.
+  bool rereading() const { return m_reread.is_busy(); }
 
   // The action resources of the window and their invocation.
   std::vector<actions::Resource> resources() const;
@@ -206,6 +209,11 @@ class FileExplorerWidget final : public vemo_ui::Widget {
 
   // The listing as the settings want it: hidden entries dropped unless shown, then sorted.
   void arrange(std::vector<model::FileEntry>& entries) const;
+  // Takes a new reading of the current folder in place of the entries, keeping the selection;
+  // true when the list changed.
+  bool adopt_listing(std::vector<model::FileEntry> listed);
+  // Applies a finished background re-read when it still fits what is shown.
+  void take_reread();
   void resort();
   // Scrolls the content so that the entry is on screen.
   void reveal(std::size_t index);
@@ -264,6 +272,16 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::optional<Confirmation> m_confirmation;
 
   vemo_ui::Instant m_next_refresh_at;
+  // The periodic re-read: a large folder takes long enough to read that the window would stall.
+  struct Reread {
+    std::filesystem::path location;
+    std::uint64_t generation = 0;
+    model::SortKey sort_key = model::SortKey::Name;
+    bool descending = false;
+    bool show_hidden = false;
+    std::optional<std::vector<model::FileEntry>> entries;  // none when the folder could not be read
+  };
+  background::Slot<Reread> m_reread;
   bool m_view_dirty = false;
 
   // Children and their last geometry

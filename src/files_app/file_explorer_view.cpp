@@ -316,6 +316,8 @@ bool FileExplorerWidget::needs_animation_frame() const {
 
 std::optional<vemo_ui::Instant> FileExplorerWidget::next_wake_up() const {
   std::optional<vemo_ui::Instant> wake = m_next_refresh_at;
+  // A re-read on its way is looked for a few times a second.
+  if (m_reread.is_busy()) wake = std::min(*wake, m_now + std::chrono::milliseconds(40));
   if (auto change = m_bubble.next_change(m_now); change && *change < *wake) wake = change;
   if (auto child = Widget::next_wake_up(); child && *child < *wake) wake = child;
   return wake;

@@ -6,6 +6,7 @@
 #include "files_app/rescan.hpp"
 #include "i18n/catalog.hpp"
 #include "model/listing.hpp"
+#include "model/sorting.hpp"
 #include "model/workspace_roots.hpp"
 
 namespace vemo::app {
@@ -52,9 +53,13 @@ bool FileExplorerWidget::rescan() {
   auto listed = model::list_location(m_location);
   if (!listed) return false;  // what was shown stays; the next periodic refresh tries again
   arrange(*listed);
-  if (*listed == m_entries) return false;
-  const auto carried = carry_selection(m_entries, {m_selection.selected(), m_selection.cursor()}, *listed);
-  m_entries = std::move(*listed);
+  return adopt_listing(std::move(*listed));
+}
+
+bool FileExplorerWidget::adopt_listing(std::vector<model::FileEntry> listed) {
+  if (listed == m_entries) return false;
+  const auto carried = carry_selection(m_entries, {m_selection.selected(), m_selection.cursor()}, listed);
+  m_entries = std::move(listed);
   m_selection.assign(carried.selected, carried.cursor);
   if (m_last_click && m_last_click->row >= m_entries.size()) m_last_click.reset();
   m_view_dirty = true;
@@ -63,10 +68,32 @@ bool FileExplorerWidget::rescan() {
 }
 
 void FileExplorerWidget::periodic_refresh() {
+  take_reread();
   if (m_now < m_next_refresh_at) return;
   m_next_refresh_at = m_now + refresh_interval(m_entries.size());
   if (m_renaming) return;  // the renamed row must not move under the field
-  rescan();
+  // The folder is read on a worker: a folder of 100 000 entries takes a quarter of a second.
+  Reread request{m_location, m_load_generation, m_sort_key, m_sort_descending, m_show_hidden, std::nullopt};
+  m_reread.start([request = std::move(request)]() mutable {
+    if (auto listed = model::list_location(request.location)) {
+      if (!request.show_hidden) model::remove_hidden_entries(*listed);
+      model::sort_entries(request.sort_key,
+                          request.descending ? model::SortDirection::Descending : model::SortDirection::Ascending,
+                          *listed);
+      request.entries = std::move(*listed);
+    }
+    return request;
+  });
+}
+
+void FileExplorerWidget::take_reread() {
+  auto done = m_reread.take();
+  if (!done || !done->entries) return;  // a folder that cannot be read keeps what is shown
+  // Another folder, another order or filter, or a rename begun meanwhile: the reading is stale.
+  if (done->location != m_location || done->generation != m_load_generation || done->sort_key != m_sort_key ||
+      done->descending != m_sort_descending || done->show_hidden != m_show_hidden || m_renaming)
+    return;
+  adopt_listing(std::move(*done->entries));
 }
 
 }  // namespace vemo::app

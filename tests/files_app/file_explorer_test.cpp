@@ -3,6 +3,8 @@
 #include <chrono>
 #include <fstream>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "command/resource_id.hpp"
@@ -59,6 +61,15 @@ class FileExplorerTest : public ::testing::Test {
   TestDir dir{{folder("A"), folder("A/B"), folder("A/B/C"), file("A/x.txt", "x"), file("A/.hidden"), folder("D")}};
   Window window{dir};
   FileExplorerWidget& app = window.app();
+
+  // A frame at the time of the periodic re-read, then frames until its reading is taken.
+  void refresh_frame() {
+    window.frame();
+    for (int i = 0; i < 1000 && app.rereading(); ++i) {
+      std::this_thread::sleep_for(2ms);
+      window.frame();
+    }
+  }
 };
 
 TEST_F(FileExplorerTest, HistoryBackAndForward) {
@@ -125,21 +136,44 @@ TEST_F(FileExplorerTest, PeriodicRefreshKeepsTheSelectionOnItsEntries) {
   window.frame();  // not yet time
   EXPECT_EQ(app.entries().size(), 2u);
   window.advance(800ms);
-  window.frame();
+  refresh_frame();
   EXPECT_EQ(window.names(), (std::vector<std::string>{"B", "a-new.txt", "x.txt"}));
   EXPECT_EQ(app.selection().selected(), std::vector<std::size_t>{2});
   EXPECT_EQ(app.selection().cursor(), 2u);
   // The same listing again changes nothing and asks for no rebuild.
   app.take_structure_dirty();
   window.advance(800ms);
-  window.frame();
+  refresh_frame();
   EXPECT_FALSE(app.take_structure_dirty());
   // A selected entry deleted elsewhere leaves the selection.
   std::filesystem::remove(dir / "A" / "x.txt");
   window.advance(800ms);
-  window.frame();
+  refresh_frame();
   EXPECT_TRUE(app.selection().selected().empty());
   EXPECT_FALSE(app.selection().cursor());
+}
+
+TEST_F(FileExplorerTest, AReReadingThatNoLongerFitsIsDropped) {
+  app.navigate(dir / "A");
+  std::ofstream(dir / "A" / "late.txt") << "late";
+  // The reading of A is on its way when the window moves on to D, or re-sorts A.
+  window.advance(800ms);
+  window.frame();
+  app.navigate(dir / "D");
+  refresh_frame();
+  EXPECT_TRUE(app.entries().empty());
+  app.navigate(dir / "A");
+  ASSERT_EQ(app.entries().size(), 3u);
+  std::ofstream(dir / "A" / "later.txt") << "later";
+  window.advance(800ms);
+  window.frame();
+  app.update(msg::SetSortKey{model::SortKey::Size});  // sorts what is shown; the reading is in the old order
+  refresh_frame();
+  EXPECT_EQ(app.entries().size(), 3u);
+  // The next re-read brings the new file.
+  window.advance(800ms);
+  refresh_frame();
+  EXPECT_EQ(app.entries().size(), 4u);
 }
 
 TEST_F(FileExplorerTest, DoubleClickOpensOnlyOnTheSameRowWithinTheInterval) {
