@@ -19,6 +19,7 @@ RememberedSelection remember_selection(const std::vector<model::FileEntry>& entr
 }
 
 SelectionState restore_selection(const RememberedSelection& remembered, const std::vector<model::FileEntry>& after) {
+  if (remembered.selected.empty()) return {};  // nothing to look for in a folder of any size
   std::unordered_map<std::string, std::size_t> position;
   position.reserve(after.size());
   for (std::size_t i = 0; i < after.size(); ++i) position.emplace(entry_identity(after[i]), i);
