@@ -18,13 +18,11 @@ class ContentPane final : public vemo_ui::Widget {
 
   explicit ContentPane(std::unique_ptr<vemo_ui::Scrollable> scroll);
 
-  vemo_ui::Scrollable& scroll() { return *m_scroll; }
   vemo_ui::Button& retry() { return *m_retry; }
 
   // The state to show from the next layout on; `title` and `detail` are those of the loading
   // and failure panels.
   void show(Mode mode, std::string title = {}, std::string detail = {});
-  Mode mode() const { return m_mode; }
   // Written at the centre over the listing; empty for none.
   void set_empty_message(std::string text);
 

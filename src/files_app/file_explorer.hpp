@@ -167,10 +167,10 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   // The sidebar is beside the content from this width on; on narrower windows it is laid over
   // the content while it is open.
   double sidebar_breakpoint(double text_scale) const;
-  // True while the places are on screen: beside the content, or laid over it and opened.
-  bool sidebar_shown() const;
-  // The navigation shell, for its narrow-window state.
-  const vemo_ui::widget::nav_shell::NavShell& shell() const { return *m_shell; }
+  // True while the places are laid over the content and at least partly in.
+  bool sidebar_covers_content() const;
+  // True while the places are on screen: beside the content, or laid over it.
+  bool sidebar_shown() const { return !m_shell->sidebar_over_content() || sidebar_covers_content(); }
   views::ToolbarState toolbar_state() const;
   // File operations (file_operations.cpp)
   bool apply(const msg::BeginRename&);

@@ -80,14 +80,15 @@ LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
   LayoutNode header = m_toolbar->build_layout(ctx);
   refresh_places();
   m_shell->set_breakpoint(sidebar_breakpoint(ctx.theme.text_scale));
-  const std::string location = text::lossy_utf8(m_location.native());
   if (m_loading) {
     m_pane->show(ContentPane::Mode::Loading, i18n::tr("files-loading-title"),
-                 i18n::tr_args("files-loading-detail", {{"path", i18n::shorten_path(location, 36)}}));
+                 i18n::tr_args("files-loading-detail",
+                               {{"path", i18n::shorten_path(text::lossy_utf8(m_location.native()), 36)}}));
   } else if (m_load_error) {
     m_pane->show(ContentPane::Mode::Failed, i18n::tr("files-load-error-title"),
-                 i18n::tr_args("files-load-error-detail", {{"error", load_error_reason(*m_load_error)},
-                                                           {"path", i18n::shorten_path(location, 22)}}));
+                 i18n::tr_args("files-load-error-detail",
+                               {{"error", load_error_reason(*m_load_error)},
+                                {"path", i18n::shorten_path(text::lossy_utf8(m_location.native()), 22)}}));
   } else {
     m_pane->show(ContentPane::Mode::Listing);
     m_pane->set_empty_message(m_entries.empty() ? i18n::tr(is_trash() ? "files-empty-trash" : "files-empty-folder")
@@ -118,8 +119,8 @@ void FileExplorerWidget::apply_layout(const LayoutNode& node) {
   place_rename_field();
 }
 
-bool FileExplorerWidget::sidebar_shown() const {
-  return !m_shell->sidebar_over_content() || m_shell->reveal() > 0;
+bool FileExplorerWidget::sidebar_covers_content() const {
+  return m_shell->sidebar_over_content() && m_shell->reveal() > 0;
 }
 
 std::vector<vemo_ui::Widget*> FileExplorerWidget::children_mut() { return {m_toolbar.get(), m_shell.get()}; }
@@ -129,13 +130,13 @@ void FileExplorerWidget::draw(vemo_ui::Painter& painter) {
   // clear the canvas to it before every frame.
   for (Widget* child : children_mut()) painter.draw_child(*child);
   // The rename field belongs to the content: a sidebar laid over the content covers it.
-  if (!m_shell->sidebar_over_content() || m_shell->reveal() <= 0) draw_rename_field(painter);
+  if (!sidebar_covers_content()) draw_rename_field(painter);
 }
 
 void FileExplorerWidget::draw_overlay(vemo_ui::Painter& painter) {
   Widget::draw_overlay(painter);
   // Not over a sidebar that is laid over the content.
-  if (m_shell->sidebar_over_content() && m_shell->reveal() > 0) return;
+  if (sidebar_covers_content()) return;
   const std::string text = pill_text();
   if (text != m_shown_status) {
     m_shown_status = text;

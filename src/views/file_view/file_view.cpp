@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <cairo.h>
+#include <glib.h>
 
 #include "i18n/catalog.hpp"
 #include "i18n/display_format.hpp"
@@ -128,17 +129,11 @@ namespace {
 // True when no character of the text belongs to a right-to-left script (Hebrew, Arabic,
 // Syriac, Thaana, N'Ko, Samaritan, Mandaic and their presentation forms, the historic
 // right-to-left blocks), so that each character starts further right than the one before.
+// Display names are valid UTF-8 (see text::lossy_utf8).
 bool left_to_right(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    char32_t cp = c & (length == 4 ? 0x07 : length == 3 ? 0x0F : 0x1F);
-    for (int k = 1; k < length && i + k < text.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += static_cast<std::size_t>(length);
+  const char* end = text.data() + text.size();
+  for (const char* p = text.data(); p < end; p = g_utf8_next_char(p)) {
+    const gunichar cp = g_utf8_get_char(p);
     if ((cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF) ||
         (cp >= 0x10800 && cp <= 0x10FFF) || (cp >= 0x1E800 && cp <= 0x1EFFF) || cp == 0x200F || cp == 0x202B ||
         cp == 0x202E || cp == 0x2067)
@@ -182,7 +177,7 @@ FittedText fit(vemo_ui::TextRenderer& text, std::string_view value, const TextSt
   while (k > 0 && width_of(k) > max_width) --k;
   while (k + 1 < starts.size() && width_of(k + 1) <= max_width) ++k;
   const double width = width_of(k);
-  return {k < starts.size() ? starts[k] : value.size(), true, width - ellipsis_width, width, true};
+  return {starts[k], true, width - ellipsis_width, width, true};
 }
 
 std::string fit_text(vemo_ui::TextRenderer& text, std::string_view value, const TextStyle& style, double max_width) {
@@ -562,9 +557,10 @@ vemo_ui::EventResult FileView::handle_event(const vemo_ui::Event& event, vemo_ui
 }
 
 std::string entry_description(const model::FileEntry& entry) {
-  std::vector<std::string> parts;
-  parts.push_back(entry.is_dir ? i18n::tr("files-a11y-folder")
-                               : i18n::tr_args("files-a11y-file", {{"size", i18n::entry_size_text(entry)}}));
+  std::string out;
+  const auto add = [&out](const std::string& part) { out += (out.empty() ? "" : ". ") + part; };
+  add(entry.is_dir ? i18n::tr("files-a11y-folder")
+                   : i18n::tr_args("files-a11y-file", {{"size", i18n::entry_size_text(entry)}}));
   if (const auto* a = entry.availability.get()) {
     using model::TransferPhase;
     const char* state = nullptr;
@@ -580,27 +576,22 @@ std::string entry_description(const model::FileEntry& entry) {
                                                                                    : "files-a11y-available-offline";
           break;
       }
-    parts.push_back(i18n::tr(state));
+    add(i18n::tr(state));
     if (a->policy == model::AvailabilityPolicy::Pinned)
-      parts.push_back(i18n::tr(a->policy_inherited ? "files-a11y-kept-offline-parent" : "files-a11y-kept-offline"));
+      add(i18n::tr(a->policy_inherited ? "files-a11y-kept-offline-parent" : "files-a11y-kept-offline"));
     if (const auto* known = std::get_if<model::ReplicasKnown>(&a->replicas))
-      parts.push_back(i18n::tr(known->durable > 0 ? "files-a11y-durably-replicated" : "files-a11y-not-durably-replicated"));
-    else parts.push_back(i18n::tr("files-a11y-replica-unknown"));
+      add(i18n::tr(known->durable > 0 ? "files-a11y-durably-replicated" : "files-a11y-not-durably-replicated"));
+    else add(i18n::tr("files-a11y-replica-unknown"));
   } else if (entry.sync) {
     switch (*entry.sync) {
-      case model::SyncState::Local: parts.push_back(i18n::tr("files-a11y-available-offline")); break;
-      case model::SyncState::Projected: parts.push_back(i18n::tr("files-a11y-online-only")); break;
-      case model::SyncState::Downloading: parts.push_back(i18n::tr("files-a11y-downloading")); break;
+      case model::SyncState::Local: add(i18n::tr("files-a11y-available-offline")); break;
+      case model::SyncState::Projected: add(i18n::tr("files-a11y-online-only")); break;
+      case model::SyncState::Downloading: add(i18n::tr("files-a11y-downloading")); break;
     }
   }
   if (const std::size_t shared = model::active_share_grants(entry); shared > 0)
-    parts.push_back(i18n::tr_args("files-a11y-shared-recipients", {{"count", shared}}));
-  if (model::has_open_conflict(entry)) parts.push_back(i18n::tr("files-a11y-version-conflict"));
-  std::string out;
-  for (const auto& part : parts) {
-    if (!out.empty()) out += ". ";
-    out += part;
-  }
+    add(i18n::tr_args("files-a11y-shared-recipients", {{"count", shared}}));
+  if (model::has_open_conflict(entry)) add(i18n::tr("files-a11y-version-conflict"));
   return out;
 }
 
