@@ -10,6 +10,7 @@
 #include "i18n/catalog.hpp"
 #include "platform/os/file_ops.hpp"
 #include "platform/os/os_error.hpp"
+#include "platform/os/tree.hpp"
 #include "platform/text/lossy_utf8.hpp"
 #include "platform/uuid/uuid.hpp"
 
@@ -123,19 +124,21 @@ tl::expected<fs::path, ClaimError> claim_destination(const fs::path& item, const
 
 tl::expected<void, std::string> remove_path(const fs::path& path) {
   if (has_nul(path)) return tl::unexpected(os::os_error_text(EINVAL));
-  auto status = os::status_no_follow(path.c_str());
-  if (!status) {
-    if (status.error() == ENOENT) return {};
-    return tl::unexpected(os::os_error_text(status.error()));
+  const fs::path name = path.filename();
+  if (name.empty() || name == "." || name == "..") return tl::unexpected(os::os_error_text(EINVAL));
+  fs::path parent = path.parent_path();
+  if (parent.empty()) parent = ".";
+  auto folder = os::open_folder(parent.c_str());
+  if (!folder) {
+    if (folder.error() == ENOENT) return {};
+    return tl::unexpected(os::os_error_text(folder.error()));
   }
-  std::error_code error;
-  if (S_ISDIR(status->st_mode)) {
-    // remove_all never follows links inside the tree.
-    fs::remove_all(path, error);
-  } else {
-    fs::remove(path, error);
+  auto removed = os::remove_tree_at(folder->get(), name.c_str(), os::Removal::AsIs);
+  if (!removed) {
+    // Something deep inside names itself; the item itself is named by the caller.
+    if (removed.error().below.empty()) return tl::unexpected(os::reason(removed.error()));
+    return tl::unexpected(os::describe(removed.error(), path));
   }
-  if (error) return tl::unexpected(os::os_error_text(error.value()));
   return {};
 }
 

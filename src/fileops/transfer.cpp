@@ -1,131 +1,88 @@
 #include "fileops/transfer.hpp"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <optional>
 #include <string_view>
-#include <system_error>
+
+#include <spdlog/spdlog.h>
 
 #include "fileops/names.hpp"
 #include "i18n/catalog.hpp"
-#include <spdlog/spdlog.h>
-#include "platform/os/directory.hpp"
 #include "platform/os/file_ops.hpp"
 #include "platform/os/os_error.hpp"
+#include "platform/os/tree.hpp"
 
 namespace vemo::fileops {
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view type_changed = "source type changed during copy";
+enum class Naming { Numbered, Exact };
 
 std::string os_text(int error) { return os::os_error_text(error); }
-
-// Whether the copied top folder gets its permission bits now or from the caller later: a
-// folder without write permission cannot be renamed into another folder by its owner (the
-// rename rewrites its ".." entry), so a copy that is published by a rename takes its mode
-// only after publication.
-enum class TopMode { Now, Deferred };
-
-tl::expected<void, std::string> copy_entry(int source_dir, const char* name, int target_dir, const char* target_name,
-                                           TopMode top_mode = TopMode::Now,
-                                           std::optional<unsigned>* deferred_mode = nullptr);
-
-tl::expected<void, std::string> copy_folder_contents(int source_fd, int target_fd) {
-  auto reader = os::DirectoryReader::adopt(::fcntl(source_fd, F_DUPFD_CLOEXEC, 0));
-  if (!reader) return tl::unexpected(os_text(reader.error()));
-  errno = 0;
-  while (auto name = reader->next()) {
-    // The view stays valid until the next call; copy_entry finishes with it before that.
-    if (auto copied = copy_entry(reader->fd(), name->data(), target_fd, name->data()); !copied) return copied;
-    errno = 0;
-  }
-  if (errno != 0) return tl::unexpected(os_text(errno));
-  return {};
-}
-
-tl::expected<void, std::string> copy_entry(int source_dir, const char* name, int target_dir, const char* target_name,
-                                           TopMode top_mode, std::optional<unsigned>* deferred_mode) {
-  auto seen = os::status_at(source_dir, name);
-  if (!seen) return tl::unexpected(os_text(seen.error()));
-  if (S_ISLNK(seen->st_mode)) {
-    auto target = os::read_link_at(source_dir, name);
-    if (!target) return tl::unexpected(os_text(target.error()));
-    if (auto made = os::make_symlink_at(target->c_str(), target_dir, target_name); !made)
-      return tl::unexpected(os_text(made.error()));
-    return {};
-  }
-  if (!S_ISREG(seen->st_mode) && !S_ISDIR(seen->st_mode)) return tl::unexpected(std::string(type_changed));
-
-  auto opened = os::open_at_no_follow(source_dir, name);
-  if (!opened) {
-    // A link swapped in since the status was read.
-    if (opened.error() == ELOOP) return tl::unexpected(std::string(type_changed));
-    return tl::unexpected(os_text(opened.error()));
-  }
-  auto status = os::status_of_fd(opened->get());
-  if (!status) return tl::unexpected(os_text(status.error()));
-  if ((status->st_mode & S_IFMT) != (seen->st_mode & S_IFMT)) return tl::unexpected(std::string(type_changed));
-  const unsigned permissions = status->st_mode & 07777;
-
-  if (S_ISREG(status->st_mode)) {
-    auto out = os::create_new_file_at(target_dir, target_name, 0666);
-    if (!out) return tl::unexpected(os_text(out.error()));
-    if (auto copied = os::copy_bytes(opened->get(), out->get()); !copied) return tl::unexpected(os_text(copied.error()));
-    if (auto set = os::set_mode(out->get(), permissions); !set) return tl::unexpected(os_text(set.error()));
-    return {};
-  }
-
-  if (auto made = os::make_folder_at(target_dir, target_name, 0777); !made) return tl::unexpected(os_text(made.error()));
-  const int target_fd = ::openat(target_dir, target_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (target_fd < 0) return tl::unexpected(os_text(errno));
-  os::Fd target(target_fd);
-  if (auto filled = copy_folder_contents(opened->get(), target.get()); !filled) return filled;
-  if (top_mode == TopMode::Deferred) {
-    *deferred_mode = permissions;
-    return {};
-  }
-  if (auto set = os::set_mode(target.get(), permissions); !set) return tl::unexpected(os_text(set.error()));
-  return {};
-}
+std::string at(const fs::path& where, int error) { return display(where) + ": " + os_text(error); }
 
 fs::path parent_of(const fs::path& path) {
   fs::path parent = path.parent_path();
   return parent.empty() ? fs::path(".") : parent;
 }
 
-tl::expected<std::string, std::string> canonical_text(const fs::path& path) {
-  std::error_code error;
-  fs::path result = fs::canonical(path, error);
-  if (error) return tl::unexpected(os_text(error.value()));
-  return result.native();
+tl::expected<os::Fd, int> open_directory(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return tl::unexpected(errno);
+  return os::Fd(fd);
 }
 
-// Removes a staging folder after a failure; when it cannot be removed it stays, and the
-// returned text says where.
-std::string discard_staging(const fs::path& staging, const fs::path& payload, std::string error) {
-  os::make_tree_removable(staging.c_str());  // the copy may hold read-only folders
-  if (auto removed = remove_path(staging); !removed)
-    error += "; private staging retained at " + display(payload) + ": " + removed.error();
-  return error;
+struct Identity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const Identity&) const = default;
+};
+
+tl::expected<Identity, int> identity_of(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return tl::unexpected(errno);
+  return Identity{st.st_dev, st.st_ino};
 }
 
-tl::expected<void, std::string> copy_tree_with(const fs::path& source, const fs::path& target, TopMode top_mode,
-                                               std::optional<unsigned>* deferred_mode) {
-  if (has_nul(source) || has_nul(target)) return tl::unexpected(os_text(EINVAL));
-  const fs::path source_name = source.filename();
-  const fs::path target_name = target.filename();
-  if (source_name.empty() || target_name.empty()) return tl::unexpected(os_text(EINVAL));
-  const int source_parent = ::open(parent_of(source).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (source_parent < 0) return tl::unexpected(os_text(errno));
-  os::Fd source_dir(source_parent);
-  const int target_parent = ::open(parent_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (target_parent < 0) return tl::unexpected(os_text(errno));
-  os::Fd target_dir(target_parent);
-  return copy_entry(source_dir.get(), source_name.c_str(), target_dir.get(), target_name.c_str(), top_mode,
-                    deferred_mode);
+// Whether `folder` is `destination` or lies above it: walks up from the destination through
+// "..", which crosses mount points the way the kernel resolves them.
+tl::expected<bool, int> is_above(Identity folder, const fs::path& destination) {
+  auto current = open_directory(destination);
+  if (!current) return tl::unexpected(current.error());
+  for (;;) {
+    auto here = os::status_of_fd(current->get());
+    if (!here) return tl::unexpected(here.error());
+    if (Identity{here->st_dev, here->st_ino} == folder) return true;
+    const int up = ::openat(current->get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (up < 0) return tl::unexpected(errno);
+    os::Fd parent(up);
+    auto above = os::status_of_fd(parent.get());
+    if (!above) return tl::unexpected(above.error());
+    if (above->st_dev == here->st_dev && above->st_ino == here->st_ino) return false;  // the root
+    current = std::move(parent);
+  }
+}
+
+// Publishes `item` in `folder` as `wanted`, or under a numbered name when that is taken.
+tl::expected<fs::path, ClaimError> claim(const fs::path& item, const fs::path& folder, std::string_view wanted,
+                                         Naming naming) {
+  if (naming == Naming::Numbered) return claim_destination(item, folder, wanted);
+  const fs::path target = folder / std::string(wanted);
+  auto free = is_destination_free(target);
+  if (!free) return tl::unexpected(ClaimError{ClaimFailure::Inspect, 0, free.error()});
+  if (*free == Destination::Taken) return tl::unexpected(ClaimError{ClaimFailure::Exhausted, EEXIST, at(target, EEXIST)});
+  auto renamed = rename_no_replace(item, target);
+  if (!renamed) return tl::unexpected(ClaimError{ClaimFailure::Rename, renamed.error(), os_text(renamed.error())});
+  return target;
+}
+
+// The text of a failed publication, naming the folder when the system's text alone does not.
+std::string claim_text(const ClaimError& error, const fs::path& folder) {
+  return error.kind == ClaimFailure::Rename ? display(folder) + ": " + error.text : error.text;
 }
 
 // Gives a published folder the permission bits its copy deferred.
@@ -134,6 +91,193 @@ void apply_deferred_mode(const fs::path& published, std::optional<unsigned> mode
   auto folder = os::open_folder(published.c_str());
   if (!folder || !os::set_mode(folder->get(), *mode))
     spdlog::warn("the permissions of a copied folder could not be set: {}", display(published));
+}
+
+// A staging folder with its record, held for the life of one transfer.
+struct Staging {
+  fs::path folder;
+  fs::path payload;
+  HeldRecord record;
+};
+
+tl::expected<Staging, std::string> create_staging(const fs::path& destination, TransferRecord& record) {
+  if (has_nul(destination)) return tl::unexpected(os_text(EINVAL));
+  for (int attempt = 0; attempt < private_name_attempts; ++attempt) {
+    const fs::path folder = destination / private_name(staging_prefix);
+    if (auto made = os::make_folder(folder.c_str(), 0700); !made) {
+      if (made.error() == EEXIST) continue;
+      return tl::unexpected(at(destination, made.error()));
+    }
+    record.staging = folder;
+    auto held = HeldRecord::create(folder / std::string(intent_name), record);
+    if (!held) {
+      // EEXIST: someone finishing abandoned transfers took the new folder for one; it is theirs.
+      if (held.error() == EEXIST) continue;
+      ::rmdir(folder.c_str());
+      return tl::unexpected(at(destination, held.error()));
+    }
+    return Staging{folder, folder / "payload", std::move(*held)};
+  }
+  return tl::unexpected(std::string("could not allocate private transfer staging"));
+}
+
+// Removes a staging folder after a failure; when it cannot be removed it stays, and the
+// returned text says where.
+std::string discard_staging(Staging& staging, std::string error) {
+  auto parent = open_directory(parent_of(staging.folder));
+  const std::string name = staging.folder.filename().native();
+  auto removed = parent ? os::remove_tree_at(parent->get(), name.c_str(), os::Removal::MakeRemovable)
+                        : tl::expected<void, os::TreeError>(tl::unexpected(os::TreeError{
+                              os::TreeError::Side::Source, {}, os::TreeError::Kind::System, parent.error()}));
+  if (!removed) {
+    error += "; private staging retained at " + display(staging.payload) + ": " + os::reason(removed.error());
+    staging.record.release();
+  } else {
+    staging.record.release();  // its file went with the folder
+  }
+  return error;
+}
+
+// The source set aside under a private name in its own folder, with its record.
+struct Quarantine {
+  fs::path path;
+  HeldRecord record;
+};
+
+tl::expected<Quarantine, std::string> set_aside(const fs::path& source, Staging& staging, TransferRecord& record) {
+  const fs::path folder = source.parent_path();
+  for (int attempt = 0; attempt < private_name_attempts; ++attempt) {
+    const fs::path quarantine = folder / private_name(quarantine_prefix);
+    record.quarantine = quarantine;
+    // The staging record learns the quarantine first, so that either side leads to the other.
+    record.phase = RecordPhase::Copied;
+    if (auto rewritten = staging.record.rewrite(record); !rewritten) return tl::unexpected(os_text(rewritten.error()));
+    TransferRecord beside = record;
+    beside.phase = RecordPhase::SetAside;
+    auto held = HeldRecord::create(quarantine.native() + std::string(intent_suffix), beside);
+    if (!held) {
+      if (held.error() == EEXIST) continue;
+      return tl::unexpected(os_text(held.error()));
+    }
+    auto renamed = rename_no_replace(source, quarantine);
+    if (renamed) return Quarantine{quarantine, std::move(*held)};
+    held->remove();
+    if (renamed.error() != EEXIST) return tl::unexpected(os_text(renamed.error()));
+  }
+  return tl::unexpected(std::string("could not allocate private source quarantine"));
+}
+
+tl::expected<fs::path, std::string> transfer_item(const fs::path& source, const fs::path& destination,
+                                                  const std::string& wanted, TransferMode mode, Naming naming) {
+  if (has_nul(source) || has_nul(destination)) return tl::unexpected(os_text(EINVAL));
+  auto status = os::status_no_follow(source.c_str());
+  if (!status) return tl::unexpected(os_text(status.error()));
+
+  if (S_ISDIR(status->st_mode)) {
+    auto above = is_above(Identity{status->st_dev, status->st_ino}, destination);
+    if (!above) return tl::unexpected(at(destination, above.error()));
+    if (*above) return tl::unexpected(std::string("cannot copy or move a folder into itself"));
+  }
+
+  const fs::path name = source.filename();
+  if (name.empty() || name == "." || name == "..") return tl::unexpected(i18n::tr("files-source-no-name"));
+
+  if (mode == TransferMode::Move && naming == Naming::Numbered) {
+    auto parent = identity_of(parent_of(source));
+    auto target = identity_of(destination);
+    if (parent && target && *parent == *target) return tl::unexpected(std::string("the item is already in this folder"));
+  }
+
+  if (auto free = is_destination_free(destination / wanted); !free) return tl::unexpected(free.error());
+
+  if (mode == TransferMode::Move) {
+    auto renamed = claim(source, destination, wanted, naming);
+    if (renamed) return *renamed;
+    if (renamed.error().kind == ClaimFailure::Inspect) return tl::unexpected(renamed.error().text);
+    if (naming == Naming::Exact && renamed.error().code == EEXIST) return tl::unexpected(renamed.error().text);
+    // Another file system (or a refused rename): copy, then retire the original.
+  }
+
+  TransferRecord record;
+  record.mode = mode;
+  record.owner = RecordOwner::current();
+  record.source = fs::absolute(source).lexically_normal();
+  record.destination = fs::absolute(destination).lexically_normal();
+  record.name = wanted;
+  auto staging = create_staging(destination, record);
+  if (!staging) return tl::unexpected(staging.error());
+
+  {
+    auto source_dir = open_directory(parent_of(source));
+    if (!source_dir) return tl::unexpected(discard_staging(*staging, at(parent_of(source), source_dir.error())));
+    auto staging_dir = os::open_folder(staging->folder.c_str());
+    if (!staging_dir) return tl::unexpected(discard_staging(*staging, at(staging->folder, staging_dir.error())));
+    auto copied = os::copy_tree_at(source_dir->get(), name.c_str(), staging_dir->get(), "payload",
+                                   os::TopFolderMode::Deferred);
+    if (!copied) {
+      const os::TreeError& error = copied.error();
+      // A failure of the item itself is named by the caller; anything deeper or on the
+      // destination's side names its own path.
+      std::string text = error.side == os::TreeError::Side::Source && error.below.empty()
+                             ? os::reason(error)
+                             : os::describe(error, error.side == os::TreeError::Side::Source ? source
+                                                                                              : destination / wanted);
+      return tl::unexpected(discard_staging(*staging, std::move(text)));
+    }
+    record.folder_mode = copied->deferred_mode;
+  }
+  record.phase = RecordPhase::Copied;
+  if (auto noted = staging->record.rewrite(record); !noted)
+    return tl::unexpected(discard_staging(*staging, at(staging->folder, noted.error())));
+
+  std::optional<Quarantine> quarantine;
+  if (mode == TransferMode::Move) {
+    if (source.parent_path().empty())
+      return tl::unexpected(discard_staging(*staging, "source has no parent directory"));
+    auto aside = set_aside(source, *staging, record);
+    if (!aside) return tl::unexpected(discard_staging(*staging, aside.error()));
+    quarantine = std::move(*aside);
+  }
+
+  auto published = claim(staging->payload, destination, wanted, naming);
+  if (!published) {
+    std::string error = claim_text(published.error(), destination);
+    if (quarantine) {
+      if (auto back = rename_no_replace(quarantine->path, source); back) {
+        quarantine->record.remove();
+      } else {
+        // Its record stays: whoever lists the folder next puts it back.
+        error += "; source quarantine retained at " + display(quarantine->path) + ": " + os_text(back.error());
+        quarantine->record.release();
+      }
+    }
+    return tl::unexpected(discard_staging(*staging, std::move(error)));
+  }
+  apply_deferred_mode(*published, record.folder_mode);
+
+  std::optional<std::string> failure;
+  if (quarantine) {
+    // The copy is out: from here the move only goes forward.
+    if (auto retiring = quarantine->record.set_phase(RecordPhase::Retiring); !retiring)
+      spdlog::warn("a transfer record could not be updated: {}", display(quarantine->record.path()));
+    auto folder = open_directory(quarantine->path.parent_path());
+    const std::string quarantine_name = quarantine->path.filename().native();
+    auto removed = folder ? os::remove_tree_at(folder->get(), quarantine_name.c_str(), os::Removal::AsIs)
+                          : tl::expected<void, os::TreeError>(tl::unexpected(os::TreeError{
+                                os::TreeError::Side::Source, {}, os::TreeError::Kind::System, folder.error()}));
+    if (removed) {
+      quarantine->record.remove();
+    } else {
+      failure = os::describe(removed.error(), quarantine->path) + "; the item was moved to " + display(*published) +
+                ", but partial source quarantine retained at " + display(quarantine->path);
+      quarantine->record.release();  // whoever lists the folder next tries again
+    }
+  }
+
+  staging->record.remove();
+  if (::rmdir(staging->folder.c_str()) != 0) spdlog::warn("empty Files transfer staging container could not be removed");
+  if (failure) return tl::unexpected(*failure);
+  return *published;
 }
 
 }  // namespace
@@ -148,104 +292,39 @@ bool is_within(const fs::path& inner, const fs::path& outer) {
   return true;
 }
 
+tl::expected<bool, std::string> is_folder_above(const fs::path& folder, const fs::path& destination) {
+  auto identity = identity_of(folder);
+  if (!identity) return tl::unexpected(at(folder, identity.error()));
+  auto above = is_above(*identity, destination);
+  if (!above) return tl::unexpected(at(destination, above.error()));
+  return *above;
+}
+
 tl::expected<void, std::string> copy_tree(const fs::path& source, const fs::path& target) {
-  return copy_tree_with(source, target, TopMode::Now, nullptr);
+  if (has_nul(source) || has_nul(target)) return tl::unexpected(os_text(EINVAL));
+  const fs::path source_name = source.filename();
+  const fs::path target_name = target.filename();
+  if (source_name.empty() || target_name.empty()) return tl::unexpected(os_text(EINVAL));
+  auto source_dir = open_directory(parent_of(source));
+  if (!source_dir) return tl::unexpected(at(parent_of(source), source_dir.error()));
+  auto target_dir = open_directory(parent_of(target));
+  if (!target_dir) return tl::unexpected(at(parent_of(target), target_dir.error()));
+  auto copied = os::copy_tree_at(source_dir->get(), source_name.c_str(), target_dir->get(), target_name.c_str(),
+                                 os::TopFolderMode::Now);
+  if (!copied)
+    return tl::unexpected(
+        os::describe(copied.error(), copied.error().side == os::TreeError::Side::Source ? source : target));
+  return {};
 }
 
 tl::expected<fs::path, std::string> transfer(const fs::path& source, const fs::path& destination, TransferMode mode) {
-  if (has_nul(source) || has_nul(destination)) return tl::unexpected(os_text(EINVAL));
-  auto status = os::status_no_follow(source.c_str());
-  if (!status) return tl::unexpected(os_text(status.error()));
+  return transfer_item(source, destination, source.filename().native(), mode, Naming::Numbered);
+}
 
-  if (S_ISDIR(status->st_mode)) {
-    auto source_canonical = canonical_text(source);
-    if (!source_canonical) return tl::unexpected(source_canonical.error());
-    auto destination_canonical = canonical_text(destination);
-    if (!destination_canonical) return tl::unexpected(destination_canonical.error());
-    if (is_within(*destination_canonical, *source_canonical))
-      return tl::unexpected(std::string("cannot copy or move a folder into itself"));
-  }
-
-  const fs::path name = source.filename();
-  if (name.empty() || name == "." || name == "..") return tl::unexpected(i18n::tr("files-source-no-name"));
-  const std::string wanted = name.native();
-
-  if (mode == TransferMode::Move) {
-    auto parent_canonical = canonical_text(parent_of(source));
-    auto destination_canonical = canonical_text(destination);
-    if (parent_canonical && destination_canonical && *parent_canonical == *destination_canonical)
-      return tl::unexpected(std::string("the item is already in this folder"));
-  }
-
-  if (auto free = is_destination_free(destination / wanted); !free) return tl::unexpected(free.error());
-
-  if (mode == TransferMode::Move) {
-    auto renamed = claim_destination(source, destination, wanted);
-    if (renamed) return *renamed;
-    if (renamed.error().kind == ClaimFailure::Inspect) return tl::unexpected(renamed.error().text);
-    // Another file system (or a refused rename): copy and delete instead.
-  }
-
-  auto staging = create_private_folder(destination, staging_prefix);
-  if (!staging) return tl::unexpected(staging.error());
-  const fs::path payload = *staging / "payload";
-
-  std::optional<unsigned> deferred_mode;
-  if (auto copied = copy_tree_with(source, payload, TopMode::Deferred, &deferred_mode); !copied)
-    return tl::unexpected(discard_staging(*staging, payload, copied.error()));
-
-  std::optional<fs::path> quarantine;
-  if (mode == TransferMode::Move) {
-    if (source.parent_path().empty())
-      return tl::unexpected(discard_staging(*staging, payload, "source has no parent directory"));
-    std::optional<std::string> quarantine_error;
-    for (int attempt = 0; attempt < private_name_attempts && !quarantine && !quarantine_error; ++attempt) {
-      fs::path candidate = source.parent_path() / private_name(quarantine_prefix);
-      auto renamed = rename_no_replace(source, candidate);
-      if (renamed) {
-        quarantine = candidate;
-      } else if (renamed.error() != EEXIST) {
-        quarantine_error = os_text(renamed.error());
-      }
-    }
-    if (!quarantine && !quarantine_error) quarantine_error = "could not allocate private source quarantine";
-    if (quarantine_error) return tl::unexpected(discard_staging(*staging, payload, *quarantine_error));
-  }
-
-  // Puts the original back from the staged copy after its quarantine was (partly) deleted.
-  auto roll_back = [&](std::string error) -> std::string {
-    std::optional<std::string> second_failure;
-    if (quarantine) {
-      if (auto removed = remove_path(*quarantine); !removed) second_failure = removed.error();
-    }
-    if (auto restored = copy_tree(payload, source); !restored)
-      return error + "; source restoration failed: " + restored.error() + "; staged data retained at " +
-             display(payload);
-    apply_deferred_mode(source, deferred_mode);
-    error = discard_staging(*staging, payload, std::move(error));
-    if (second_failure)
-      error += "; partial source quarantine retained at " + display(*quarantine) + ": " + *second_failure;
-    return error;
-  };
-
-  if (quarantine) {
-    if (auto removed = remove_path(*quarantine); !removed) return tl::unexpected(roll_back(removed.error()));
-  }
-
-  auto published = claim_destination(payload, destination, wanted);
-  if (!published) {
-    if (mode == TransferMode::Move) {
-      quarantine.reset();  // already deleted
-      return tl::unexpected(roll_back(published.error().text));
-    }
-    return tl::unexpected(discard_staging(*staging, payload, published.error().text));
-  }
-
-  apply_deferred_mode(*published, deferred_mode);
-  std::error_code ignored;
-  if (!fs::remove(*staging, ignored) || ignored)
-    spdlog::warn("empty Files transfer staging container could not be removed");
-  return *published;
+tl::expected<fs::path, std::string> transfer_to(const fs::path& source, const fs::path& target, TransferMode mode) {
+  const std::string wanted = target.filename().native();
+  if (wanted.empty() || wanted == "." || wanted == "..") return tl::unexpected(i18n::tr("files-source-no-name"));
+  return transfer_item(source, parent_of(target), wanted, mode, Naming::Exact);
 }
 
 }  // namespace vemo::fileops

@@ -1,24 +1,30 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
 #include <tl/expected.hpp>
 
-namespace vemo::fileops {
+#include "fileops/transfer_record.hpp"
 
-enum class TransferMode { Copy, Move };
+namespace vemo::fileops {
 
 // Copies or moves one item (file, link or folder tree) into `destination`, never replacing
 // anything and never showing a half-written item under its final name: the copy is made in a
 // private staging folder inside the destination and published with a no-replace rename, under
-// the first free numbered name. A move renames in place when it can and otherwise copies,
-// sets the original aside under a private quarantine name, deletes it, and puts it back from
-// the copy if anything after that fails. Returns the new item's path or an error text that
-// names whatever had to be left on disk.
+// the first free numbered name. A move renames in place when it can; otherwise it copies,
+// sets the original aside under a private quarantine name, publishes the copy and only then
+// deletes the original. Both private folders carry a record of what they are for, so that a
+// transfer cut short by a crash is finished by recover_transfers. Returns the new item's path
+// or an error text that names where the failure happened and whatever had to be left on disk.
 tl::expected<std::filesystem::path, std::string> transfer(const std::filesystem::path& source,
                                                           const std::filesystem::path& destination,
                                                           TransferMode mode);
+
+// The same, to exactly `target`: a taken target is an error, never a numbered name.
+tl::expected<std::filesystem::path, std::string> transfer_to(const std::filesystem::path& source,
+                                                             const std::filesystem::path& target, TransferMode mode);
 
 // Copies `source` to `target`, which must not exist: links as links (never followed, also not
 // in the source's folders while the copy runs), files with their bytes and permission bits,
@@ -28,5 +34,23 @@ tl::expected<void, std::string> copy_tree(const std::filesystem::path& source, c
 
 // True when `inner` equals `outer` or lies inside it, compared component by component.
 bool is_within(const std::filesystem::path& inner, const std::filesystem::path& outer);
+
+// Whether the folder `folder` is `destination` itself or one of the folders above it, told by
+// device and inode so that links and bind mounts cannot hide it.
+tl::expected<bool, std::string> is_folder_above(const std::filesystem::path& folder,
+                                                const std::filesystem::path& destination);
+
+// Finishes what transfers cut short by a crash left in `folder`: for each staging folder or
+// source quarantine there whose owner is gone, a complete copy is published (or the set-aside
+// original put back) so that every item ends complete at exactly one place, and partial
+// copies are removed. Leaves alone anything whose owner still runs or that is not this user's.
+// A record or staging folder that says nothing is left alone for `settle` after it was last
+// written, as it may belong to a transfer starting this very moment on a file system without
+// locks. Returns how many leftovers were dealt with.
+std::size_t recover_transfers(const std::filesystem::path& folder,
+                              std::chrono::seconds settle = std::chrono::seconds(60));
+
+// Whether `name` is one of the names transfers give their private folders and records.
+bool is_transfer_leftover_name(std::string_view name);
 
 }  // namespace vemo::fileops

@@ -1,5 +1,7 @@
 #include "fileops/transfer.hpp"
 
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "fault_helpers.hpp"
+#include "fileops/names.hpp"
+#include "platform/trash/trash.hpp"
 #include "support/test_dir.hpp"
 
 namespace vemo::fileops {
@@ -111,24 +115,27 @@ TEST(Transfer, ReadOnlySourceFolderOnACrossDeviceMoveKeepsTheOriginal) {
   EXPECT_TRUE(names_in(target.path()).empty());  // the staged copy was removed, not published
 }
 
-TEST(Transfer, FailedQuarantineRemovalPutsTheOriginalBack) {
-  // The immutable file makes deleting the quarantined original fail after it was copied.
+TEST(Transfer, UndeletableOriginalOfACrossDeviceMoveIsNamedAndTheCopyStaysPublished) {
+  // The copy is published before the original is deleted; an original that cannot be deleted
+  // completely stays set aside under its private name, which the message gives.
   TestDir source{testing::folder("tree"), testing::file("tree/a", "A"), testing::file("tree/stuck", "S")};
   TestDir target(Place::Shm);
   test::Immutable stuck(source / "tree" / "stuck");
   if (!stuck.ok()) GTEST_SKIP() << "the file system has no immutable flag";
   auto moved = transfer(source / "tree", target.path(), TransferMode::Move);
   ASSERT_FALSE(moved);
-  // The quarantine keeps the undeletable file and is named in the message.
   std::string quarantine;
   for (const auto& name : names_in(source.path()))
-    if (name.starts_with(".vemo-transfer-source-")) quarantine = name;
+    if (name.starts_with(".vemo-transfer-source-") && !name.ends_with(".intent")) quarantine = name;
   ASSERT_FALSE(quarantine.empty());
-  EXPECT_EQ(moved.error(), "Operation not permitted (os error 1); partial source quarantine retained at " +
-                               (source / quarantine).native() + ": Operation not permitted (os error 1)");
-  EXPECT_EQ(read_text(source / "tree" / "a"), "A");
-  EXPECT_EQ(read_text(source / "tree" / "stuck"), "S");
-  EXPECT_TRUE(names_in(target.path()).empty());
+  EXPECT_EQ(moved.error(), (source / quarantine / "stuck").native() +
+                               ": Operation not permitted (os error 1); the item was moved to " +
+                               (target / "tree").native() + ", but partial source quarantine retained at " +
+                               (source / quarantine).native());
+  EXPECT_EQ(read_text(target / "tree" / "a"), "A");
+  EXPECT_EQ(read_text(target / "tree" / "stuck"), "S");
+  EXPECT_EQ(names_in(target.path()), std::vector<std::string>{"tree"});
+  EXPECT_FALSE(fs::exists(source / "tree"));
   test::Immutable release_later(source / quarantine / "stuck");  // cleared with the fixture
 }
 
@@ -147,7 +154,7 @@ TEST(Transfer, NamedPipeInTheTreeFailsWithoutLeavingStaging) {
         continue;
       }
       ASSERT_FALSE(result);
-      EXPECT_EQ(result.error(), "source type changed during copy");
+      EXPECT_EQ(result.error(), (source / "tree" / "pipe").native() + ": source type changed during copy");
       EXPECT_TRUE(names_in(to).empty());
       EXPECT_EQ(names_in(source / "tree"), (std::vector<std::string>{"a", "pipe"}));
     }
@@ -206,6 +213,118 @@ TEST(Transfer, ConcurrentPublicationsOfOneNameKeepBothItems) {
     EXPECT_EQ(read_text(*first), "from a");
     EXPECT_EQ(read_text(*second), "from b");
   }
+}
+
+// Nested folders "d" under `root`, `depth` of them, with the file "leaf" in the deepest: made
+// through folder handles, since the path of the deepest is far longer than a path may be.
+void make_deep_tree(const fs::path& root, int depth) {
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < depth; ++i) {
+    ASSERT_EQ(::mkdirat(fd, "d", 0755), 0) << i;
+    const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    ASSERT_GE(next, 0) << i;
+    fd = next;
+  }
+  const int leaf = ::openat(fd, "leaf", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ASSERT_EQ(::write(leaf, "deep", 4), 4);
+  ::close(leaf);
+  ::close(fd);
+}
+
+// How deep the chain of "d" folders under `root` goes when it ends in a "leaf" saying "deep";
+// -1 otherwise.
+int deep_tree_depth(const fs::path& root) {
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int depth = 0;
+  for (;;) {
+    const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) break;
+    ::close(fd);
+    fd = next;
+    ++depth;
+  }
+  char text[8] = {};
+  const int leaf = ::openat(fd, "leaf", O_RDONLY | O_CLOEXEC);
+  const bool ok = leaf >= 0 && ::read(leaf, text, sizeof text) == 4 && std::string(text) == "deep";
+  if (leaf >= 0) ::close(leaf);
+  ::close(fd);
+  return ok ? depth : -1;
+}
+
+TEST(Transfer, TreesOfAnyDepthCopyMoveAndRemoveWithFewDescriptors) {
+  constexpr int depth = 5000;
+  TestDir home;
+  TestDir shm(Place::Shm);
+  ASSERT_EQ(::mkdir((home / "top").c_str(), 0755), 0);
+  make_deep_tree(home / "top", depth);
+  // Run with room for only 64 descriptors: a walk that held one per level would fail at once.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit few{64, 64};
+    if (::setrlimit(RLIMIT_NOFILE, &few) != 0) ::_exit(10);
+    auto copied = transfer(home / "top", shm.path(), TransferMode::Copy);  // across file systems
+    if (!copied || *copied != shm / "top") ::_exit(11);
+    if (!remove_path(home / "top")) ::_exit(12);
+    if (!transfer(shm / "top", home.path(), TransferMode::Move)) ::_exit(13);  // copy, then delete
+    if (deep_tree_depth(home / "top") != depth) ::_exit(14);
+    const trash::Trash trash(home / "data" / "Trash", ::getuid());
+    if (!trash.move_to_trash({home / "top"})) ::_exit(15);
+    auto items = trash.list();
+    if (!items || items->size() != 1 || deep_tree_depth(items->front().file) != depth) ::_exit(16);
+    if (!trash.purge(*items)) ::_exit(17);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(names_in(home.path()), std::vector<std::string>{"data"});
+  EXPECT_TRUE(names_in(home / "data" / "Trash" / "files").empty());
+  EXPECT_TRUE(names_in(shm.path()).empty());
+}
+
+TEST(Transfer, ErrorsNameThePathWhereTheyHappened) {
+  TestDir source{testing::file("a.txt", "A"), testing::folder("tree"), testing::folder("tree/inner"),
+                 testing::file("tree/inner/secret", "S"), testing::folder("closed")};
+  // A destination that refuses new entries, even to root.
+  test::Immutable closed(source / "closed");
+  if (!closed.ok()) GTEST_SKIP() << "the file system has no immutable flag";
+  EXPECT_EQ(transfer(source / "a.txt", source / "closed", TransferMode::Copy).error(),
+            (source / "closed").native() + ": Operation not permitted (os error 1)");
+  // A source entry deep in the tree that cannot be read.
+  ASSERT_EQ(::mkfifo((source / "tree" / "inner" / "pipe").c_str(), 0600), 0);
+  TestDir target(Place::Shm);
+  EXPECT_EQ(transfer(source / "tree", target.path(), TransferMode::Copy).error(),
+            (source / "tree" / "inner" / "pipe").native() + ": source type changed during copy");
+  EXPECT_TRUE(names_in(target.path()).empty());
+}
+
+TEST(Transfer, FullDiskNamesTheItemBeingWrittenAndLeavesNothing) {
+  TestDir source{testing::folder("photos"), testing::file("photos/small", "s"),
+                 testing::file("photos/big", std::string(256 * 1024, 'b'))};
+  TestDir mount_point;
+  if (::mount("tmpfs", mount_point.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  auto copied = transfer(source / "photos", mount_point.path(), TransferMode::Copy);
+  ASSERT_FALSE(copied);
+  EXPECT_EQ(copied.error(), (mount_point / "photos" / "big").native() + ": No space left on device (os error 28)");
+  EXPECT_TRUE(names_in(mount_point.path()).empty());
+  ASSERT_EQ(::umount(mount_point.path().c_str()), 0);
+}
+
+TEST(Transfer, IntoItselfThroughABindMountOrALinkedPathIsRefused) {
+  TestDir dir{testing::folder("x"), testing::folder("x/sub"), testing::symlink("alias", "x/sub")};
+  // Through a link: the destination's real folder lies inside the source.
+  EXPECT_EQ(transfer(dir / "x", dir / "alias", TransferMode::Copy).error(), "cannot copy or move a folder into itself");
+  if (::mount((dir / "x").c_str(), (dir / "x" / "sub").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "cannot bind-mount here";
+  // x/sub shows x itself again: copying x into it would recurse without end.
+  for (const auto mode : {TransferMode::Copy, TransferMode::Move})
+    EXPECT_EQ(transfer(dir / "x", dir / "x" / "sub", mode).error(), "cannot copy or move a folder into itself");
+  ASSERT_EQ(::umount((dir / "x" / "sub").c_str()), 0);
+  EXPECT_EQ(names_in(dir / "x"), std::vector<std::string>{"sub"});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/os_error.hpp"
+#include "platform/os/tree.hpp"
 #include "platform/os/xattr.hpp"
 
 namespace vemo::testing {
@@ -33,14 +34,12 @@ TestDir::TestDir(Place place, std::initializer_list<Item> items) : TestDir(place
 }
 
 TestDir::~TestDir() {
-  std::error_code error;
-  // Folders made read-only or unreadable by a test must become removable again.
-  for (auto it = std::filesystem::recursive_directory_iterator(
-           m_path, std::filesystem::directory_options::skip_permission_denied, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-    if (it->is_directory(error) && !it->is_symlink(error)) ::chmod(it->path().c_str(), 0700);
-  ::chmod(m_path.c_str(), 0700);
-  std::filesystem::remove_all(m_path, error);
+  // Walked through folder handles: folders made read-only by a test are opened up again, and
+  // trees too deep for a path are removed as well.
+  const int parent = ::open(m_path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return;
+  (void)os::remove_tree_at(parent, m_path.filename().c_str(), os::Removal::MakeRemovable);
+  ::close(parent);
 }
 
 std::filesystem::path TestDir::add(const Item& item) {

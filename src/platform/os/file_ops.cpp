@@ -124,22 +124,25 @@ tl::expected<void, int> write_all(int out, const char* data, std::size_t size) {
   return {};
 }
 
-tl::expected<void, int> copy_with_read_write(int in, int out) {
+tl::expected<void, ByteCopyError> copy_with_read_write(int in, int out) {
   std::vector<char> buffer(1 << 20);
   for (;;) {
     const ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return tl::unexpected(errno);
+      return tl::unexpected(ByteCopyError{errno, ByteCopyError::End::Reading});
     }
     if (n == 0) return {};
-    if (auto written = write_all(out, buffer.data(), static_cast<std::size_t>(n)); !written) return written;
+    if (auto written = write_all(out, buffer.data(), static_cast<std::size_t>(n)); !written)
+      return tl::unexpected(ByteCopyError{written.error(), ByteCopyError::End::Writing});
   }
 }
 
+bool is_writing_error(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS; }
+
 }  // namespace
 
-tl::expected<void, int> copy_bytes(int in, int out) {
+tl::expected<void, ByteCopyError> copy_bytes(int in, int out) {
   bool copied_any = false;
   for (;;) {
     const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
@@ -154,10 +157,10 @@ tl::expected<void, int> copy_bytes(int in, int out) {
       return copy_with_read_write(in, out);
     }
     if (errno == EINTR) continue;
-    if (!copied_any && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-                        errno == EBADF || errno == EPERM))
-      return copy_with_read_write(in, out);
-    return tl::unexpected(errno);
+    if (is_writing_error(errno)) return tl::unexpected(ByteCopyError{errno, ByteCopyError::End::Writing});
+    // Not offered here, or a failure of either end: plain reads and writes go on from the
+    // same offsets and tell which end fails.
+    return copy_with_read_write(in, out);
   }
 }
 
@@ -176,22 +179,6 @@ tl::expected<void, int> write_new_file(const char* path, const std::string& data
     return tl::unexpected(error);
   }
   return {};
-}
-
-void make_tree_removable(const char* path) {
-  struct stat st {};
-  if (::lstat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return;
-  if ((st.st_mode & 0700) != 0700) ::chmod(path, (st.st_mode & 07777) | 0700);
-  DIR* dir = ::opendir(path);
-  if (dir == nullptr) return;
-  std::vector<std::string> folders;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name(entry->d_name);
-    if (name == "." || name == "..") continue;
-    if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) folders.emplace_back(std::string(path) + "/" + entry->d_name);
-  }
-  ::closedir(dir);
-  for (const std::string& folder : folders) make_tree_removable(folder.c_str());
 }
 
 tl::expected<std::string, int> real_path(const char* path) {

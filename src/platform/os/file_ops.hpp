@@ -60,9 +60,15 @@ tl::expected<void, int> set_mode(int fd, unsigned mode);
 // Removes a file, link or empty folder `name` in `dir`.
 tl::expected<void, int> unlink_at(int dir, const char* name, bool folder);
 
+struct ByteCopyError {
+  enum class End { Reading, Writing };
+  int code = 0;
+  End end = End::Reading;
+};
+
 // Copies every byte from `in` to `out`, inside the kernel where the file systems allow it
-// (copy_file_range), with read and write otherwise.
-tl::expected<void, int> copy_bytes(int in, int out);
+// (copy_file_range), with read and write otherwise. The error says which end failed.
+tl::expected<void, ByteCopyError> copy_bytes(int in, int out);
 
 // Writes all of `data` to a new file `path` (O_CREAT|O_EXCL, mode 0600 before the umask),
 // e.g. a trash information file.
@@ -70,10 +76,5 @@ tl::expected<void, int> write_new_file(const char* path, const std::string& data
 
 tl::expected<std::string, int> real_path(const char* path);
 
-// Gives every real folder of the tree at `path` (links are not followed) owner read, write and
-// search permission, so that its contents can be removed by their owner: a folder without
-// write permission keeps its entries even from the user who owns them. Errors are ignored;
-// the removal that follows reports what could not be removed.
-void make_tree_removable(const char* path);
 
 }  // namespace vemo::os

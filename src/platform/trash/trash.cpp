@@ -14,6 +14,7 @@
 #include "platform/os/directory.hpp"
 #include "platform/os/file_ops.hpp"
 #include "platform/os/os_error.hpp"
+#include "platform/os/tree.hpp"
 #include "platform/text/lossy_utf8.hpp"
 
 namespace vemo::trash {
@@ -158,14 +159,12 @@ void list_one(const fs::path& trash, std::vector<TrashedItem>& items) {
   }
 }
 
+// Deletes for good: read-only folders of the tree too.
 tl::expected<void, std::string> remove_tree(const fs::path& path) {
-  auto status = os::status_no_follow(path.c_str());
-  if (!status) return status.error() == ENOENT ? tl::expected<void, std::string>{} : tl::unexpected(os_text(status.error()));
-  std::error_code error;
-  if (S_ISDIR(status->st_mode)) os::make_tree_removable(path.c_str());  // deleted for good: read-only folders too
-  if (S_ISDIR(status->st_mode)) fs::remove_all(path, error);
-  else fs::remove(path, error);
-  if (error) return tl::unexpected(os_text(error.value()));
+  auto folder = os::open_folder(path.parent_path().c_str());
+  if (!folder) return tl::unexpected(shown(path.parent_path()) + ": " + os_text(folder.error()));
+  auto removed = os::remove_tree_at(folder->get(), path.filename().c_str(), os::Removal::MakeRemovable);
+  if (!removed) return tl::unexpected(os::describe(removed.error(), path));
   return {};
 }
 
@@ -322,7 +321,7 @@ tl::expected<std::size_t, std::string> Trash::restore(const std::vector<TrashedI
 tl::expected<std::size_t, std::string> Trash::purge(const std::vector<TrashedItem>& items) const {
   std::size_t purged = 0;
   for (const TrashedItem& item : items) {
-    if (auto removed = remove_tree(item.file); !removed) return tl::unexpected(shown(item.file) + ": " + removed.error());
+    if (auto removed = remove_tree(item.file); !removed) return tl::unexpected(removed.error());
     if (::unlink(item.info_file.c_str()) != 0 && errno != ENOENT)
       return tl::unexpected(shown(item.info_file) + ": " + os_text(errno));
     ++purged;

@@ -1,0 +1,261 @@
+#include "fileops/transfer_record.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <ctime>
+#include <fstream>
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "platform/trash/trash.hpp"
+
+namespace vemo::fileops {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view header = "vemo-transfer 1\n";
+constexpr std::string_view phase_key = "phase=";
+// Records are a few paths long; anything larger is not one of ours.
+constexpr std::size_t max_record_bytes = 128 * 1024;
+
+std::string first_line_of(const char* file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// The start time (in clock ticks since boot) of process `pid`, the 22nd field of its stat.
+std::optional<std::uint64_t> start_ticks_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  const std::size_t close = line.rfind(')');  // the command name may hold blanks and parentheses
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  for (int index = 3; index <= 22 && fields >> field; ++index)
+    if (index == 22) {
+      std::uint64_t ticks = 0;
+      if (std::from_chars(field.data(), field.data() + field.size(), ticks).ec != std::errc{}) return std::nullopt;
+      return ticks;
+    }
+  return std::nullopt;
+}
+
+std::string current_boot_id() { return first_line_of("/proc/sys/kernel/random/boot_id"); }
+
+const char* mode_text(TransferMode mode) { return mode == TransferMode::Move ? "move" : "copy"; }
+
+bool is_phase(char c) {
+  return c == static_cast<char>(RecordPhase::Copying) || c == static_cast<char>(RecordPhase::Copied) ||
+         c == static_cast<char>(RecordPhase::SetAside) || c == static_cast<char>(RecordPhase::Retiring);
+}
+
+tl::expected<void, int> write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return tl::unexpected(errno);
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+tl::expected<void, int> write_phase(int fd, off_t offset, RecordPhase phase) {
+  const char byte = static_cast<char>(phase);
+  if (::pwrite(fd, &byte, 1, offset) != 1) return tl::unexpected(errno == 0 ? EIO : errno);
+  return {};
+}
+
+// Locks `fd` for this holder alone. Unsupported locks count as granted: the owner's process
+// then speaks for it.
+enum class Locked { Yes, Busy, Unsupported };
+Locked try_lock(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Locked::Yes;
+  if (errno == EWOULDBLOCK) return Locked::Busy;
+  return Locked::Unsupported;
+}
+
+}  // namespace
+
+RecordOwner RecordOwner::current() {
+  RecordOwner owner;
+  owner.uid = ::geteuid();
+  owner.pid = ::getpid();
+  owner.start_ticks = start_ticks_of(owner.pid).value_or(0);
+  owner.boot_id = current_boot_id();
+  return owner;
+}
+
+bool RecordOwner::is_running() const {
+  if (boot_id != current_boot_id()) return false;
+  const auto ticks = start_ticks_of(pid);
+  return ticks && *ticks == start_ticks;
+}
+
+std::string encode_record(const TransferRecord& record) {
+  std::string text(header);
+  text += phase_key;
+  text += static_cast<char>(record.phase);
+  text += "\nmode=";
+  text += mode_text(record.mode);
+  text += "\nowner=" + std::to_string(record.owner.uid) + ' ' + std::to_string(record.owner.pid) + ' ' +
+          std::to_string(record.owner.start_ticks) + ' ' + trash::percent_encode(record.owner.boot_id);
+  text += "\nsource=" + trash::percent_encode(record.source.native());
+  text += "\ndestination=" + trash::percent_encode(record.destination.native());
+  text += "\nname=" + trash::percent_encode(record.name);
+  text += "\nstaging=" + trash::percent_encode(record.staging.native());
+  if (record.quarantine) text += "\nquarantine=" + trash::percent_encode(record.quarantine->native());
+  if (record.folder_mode) {
+    char octal[16];
+    const auto end = std::to_chars(octal, octal + sizeof octal, *record.folder_mode & 07777, 8).ptr;
+    text += "\nfolder-mode=" + std::string(octal, end);
+  }
+  text += '\n';
+  return text;
+}
+
+tl::expected<TransferRecord, std::string> decode_record(std::string_view text) {
+  const auto bad = [](std::string why) { return tl::unexpected("not a transfer record: " + why); };
+  if (!text.starts_with(header)) return bad("header");
+  text.remove_prefix(header.size());
+  std::map<std::string, std::string, std::less<>> fields;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) return bad("unfinished line");
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return bad("line without a value");
+    if (!fields.emplace(std::string(line.substr(0, equals)), std::string(line.substr(equals + 1))).second)
+      return bad("repeated field");
+  }
+  static const std::vector<std::string_view> required = {"phase", "mode", "owner", "source", "destination", "name",
+                                                         "staging"};
+  for (const auto& key : required)
+    if (!fields.contains(key)) return bad(std::string(key));
+  for (const auto& [key, value] : fields)
+    if (key != "quarantine" && key != "folder-mode" && std::find(required.begin(), required.end(), key) == required.end())
+      return bad("unknown field");
+
+  TransferRecord record;
+  const std::string& phase = fields["phase"];
+  if (phase.size() != 1 || !is_phase(phase[0])) return bad("phase");
+  record.phase = static_cast<RecordPhase>(phase[0]);
+  if (fields["mode"] == "move") record.mode = TransferMode::Move;
+  else if (fields["mode"] == "copy") record.mode = TransferMode::Copy;
+  else return bad("mode");
+  std::istringstream owner(fields["owner"]);
+  std::string boot;
+  if (!(owner >> record.owner.uid >> record.owner.pid >> record.owner.start_ticks >> boot)) return bad("owner");
+  record.owner.boot_id = trash::percent_decode(boot);
+  record.source = trash::percent_decode(fields["source"]);
+  record.destination = trash::percent_decode(fields["destination"]);
+  record.name = trash::percent_decode(fields["name"]);
+  record.staging = trash::percent_decode(fields["staging"]);
+  if (auto it = fields.find("quarantine"); it != fields.end()) record.quarantine = trash::percent_decode(it->second);
+  if (auto it = fields.find("folder-mode"); it != fields.end()) {
+    unsigned mode = 0;
+    const std::string& text_mode = it->second;
+    const auto parsed = std::from_chars(text_mode.data(), text_mode.data() + text_mode.size(), mode, 8);
+    if (parsed.ec != std::errc{} || parsed.ptr != text_mode.data() + text_mode.size() || mode > 07777)
+      return bad("folder mode");
+    record.folder_mode = mode;
+  }
+  for (const fs::path* path : {&record.source, &record.destination, &record.staging})
+    if (!path->is_absolute()) return bad("relative path");
+  if (record.quarantine && !record.quarantine->is_absolute()) return bad("relative path");
+  if (record.name.empty() || record.name.find('/') != std::string::npos || record.name == "." || record.name == "..")
+    return bad("name");
+  return record;
+}
+
+tl::expected<HeldRecord, int> HeldRecord::create(const fs::path& path, const TransferRecord& record) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return tl::unexpected(errno);
+  HeldRecord held;
+  held.m_fd = os::Fd(fd);
+  held.m_path = path;
+  // Someone finishing abandoned transfers may have opened the empty file first; then it is
+  // theirs, and this transfer looks for another name.
+  if (try_lock(fd) == Locked::Busy) {
+    held.m_fd = os::Fd();
+    return tl::unexpected(EEXIST);
+  }
+  const std::string text = encode_record(record);
+  if (auto written = write_all(fd, text); !written) {
+    held.remove();
+    return tl::unexpected(written.error());
+  }
+  held.m_phase_offset = static_cast<off_t>(header.size() + phase_key.size());
+  return held;
+}
+
+tl::expected<void, int> HeldRecord::set_phase(RecordPhase phase) { return write_phase(m_fd.get(), m_phase_offset, phase); }
+
+tl::expected<void, int> HeldRecord::rewrite(const TransferRecord& record) {
+  const std::string text = encode_record(record);
+  if (::ftruncate(m_fd.get(), 0) != 0) return tl::unexpected(errno);
+  if (::pwrite(m_fd.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+    return tl::unexpected(errno == 0 ? EIO : errno);
+  return {};
+}
+
+void HeldRecord::remove() {
+  if (!m_fd.valid()) return;
+  ::unlink(m_path.c_str());
+  m_fd = os::Fd();
+}
+
+void HeldRecord::release() { m_fd = os::Fd(); }
+
+std::pair<OrphanRecord::Open, std::optional<OrphanRecord>> OrphanRecord::open(const fs::path& path, long settle) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {errno == ENOENT ? Open::Missing : Open::Foreign, std::nullopt};
+  OrphanRecord orphan;
+  orphan.m_fd = os::Fd(fd);
+  orphan.m_path = path;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0 ||
+      st.st_size > static_cast<off_t>(max_record_bytes))
+    return {Open::Foreign, std::nullopt};
+  const Locked locked = try_lock(fd);
+  if (locked == Locked::Busy) return {Open::OwnerAlive, std::nullopt};
+
+  std::string text(static_cast<std::size_t>(st.st_size), '\0');
+  if (::pread(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return {Open::Foreign, std::nullopt};
+  auto record = decode_record(text);
+  // A record cut short by a crash while it was written: ours, but it says nothing. Left alone
+  // while young, as it may be one being written right now on a file system without locks.
+  if (!record) {
+    if (std::time(nullptr) - st.st_mtime < settle) return {Open::OwnerAlive, std::nullopt};
+    return {Open::Unreadable, std::move(orphan)};
+  }
+  if (record->owner.uid != ::geteuid()) return {Open::Foreign, std::nullopt};
+  if (locked == Locked::Unsupported && record->owner.is_running()) return {Open::OwnerAlive, std::nullopt};
+  orphan.m_record = std::move(*record);
+  return {Open::Orphan, std::move(orphan)};
+}
+
+tl::expected<void, int> OrphanRecord::set_phase(RecordPhase phase) {
+  return write_phase(m_fd.get(), static_cast<off_t>(header.size() + phase_key.size()), phase);
+}
+
+void OrphanRecord::remove() {
+  if (!m_fd.valid()) return;
+  ::unlink(m_path.c_str());
+  m_fd = os::Fd();
+}
+
+}  // namespace vemo::fileops
