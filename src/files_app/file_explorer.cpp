@@ -12,6 +12,7 @@
 #include "command/keyboard_map.hpp"
 #include "command/resources.hpp"
 #include "files_app/opener.hpp"
+#include "files_app/location_listing.hpp"
 #include "files_app/rescan.hpp"
 #include "files_app/status.hpp"
 #include "i18n/catalog.hpp"
@@ -83,9 +84,10 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
 
   // The first listing: a failure leaves the list empty without an error state.
   m_location = model::default_workspace_location();
-  if (auto listed = model::list_location(m_location)) {
-    arrange(*listed);
-    m_entries = std::move(*listed);
+  if (auto listed = list_for_view(m_location, m_env.data_dir, Recover::No)) {
+    arrange(listed->entries);
+    m_entries = std::move(listed->entries);
+    if (listed->leftovers) m_next_refresh_at = m_now;
   }
 }
 

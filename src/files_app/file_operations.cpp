@@ -35,6 +35,26 @@ const std::string no_trash = "there is no data folder to hold the Trash";
 
 std::string shown(const fs::path& path) { return text::lossy_utf8(path.native()); }
 
+// A trashed item whose original folder is on another file system goes back the way a move
+// to that folder goes.
+tl::expected<void, std::string> move_across(const fs::path& from, const fs::path& to) {
+  auto moved = fileops::transfer_to(from, to, TransferMode::Move);
+  if (!moved) return tl::unexpected(moved.error());
+  return {};
+}
+
+// The trashed items at `paths`, or why one of them is not there any more.
+tl::expected<std::vector<trash::TrashedItem>, std::string> items_at_paths(const trash::Trash& trash,
+                                                                          const std::vector<fs::path>& paths) {
+  auto listed = trash.list();
+  if (!listed) return tl::unexpected(listed.error());
+  auto items = fileops::items_at(*listed, paths);
+  for (const fs::path& path : paths)
+    if (std::none_of(items.begin(), items.end(), [&](const trash::TrashedItem& item) { return item.file == path; }))
+      return tl::unexpected(shown(path.filename()) + " is no longer in the Trash");
+  return items;
+}
+
 }  // namespace
 
 std::vector<fs::path> FileExplorerWidget::selected_paths() const {
@@ -164,7 +184,7 @@ bool FileExplorerWidget::apply(const msg::UndoTrash&) {
     return true;
   }
   auto listed = trash->list();
-  auto restored = listed ? trash->restore(fileops::items_at(*listed, *m_undo_trash))
+  auto restored = listed ? trash->restore(fileops::items_at(*listed, *m_undo_trash), move_across)
                          : tl::expected<std::size_t, std::string>(tl::unexpected(listed.error()));
   if (!restored) {
     // The record stays: the user may free the original place and try again.
@@ -187,9 +207,10 @@ bool FileExplorerWidget::apply(const msg::RestoreFromTrash&) {
   if (paths.empty() || !is_trash()) return false;
   m_undo_trash.reset();
   const auto trash = trash_component(m_env);
-  auto listed = trash ? trash->list() : tl::expected<std::vector<trash::TrashedItem>, std::string>(tl::unexpected(no_trash));
-  auto restored = listed ? trash->restore(fileops::items_at(*listed, paths))
-                         : tl::expected<std::size_t, std::string>(tl::unexpected(listed.error()));
+  auto chosen = trash ? items_at_paths(*trash, paths)
+                      : tl::expected<std::vector<trash::TrashedItem>, std::string>(tl::unexpected(no_trash));
+  auto restored = chosen ? trash->restore(*chosen, move_across)
+                         : tl::expected<std::size_t, std::string>(tl::unexpected(chosen.error()));
   if (!restored) {
     set_status(i18n::tr_args("files-restore-failed", {{"error", restored.error()}}));
     return true;
@@ -202,9 +223,9 @@ bool FileExplorerWidget::apply(const msg::RestoreFromTrash&) {
 void FileExplorerWidget::permanently_delete(const std::vector<fs::path>& paths) {
   m_undo_trash.reset();
   const auto trash = trash_component(m_env);
-  auto listed = trash ? trash->list() : tl::expected<std::vector<trash::TrashedItem>, std::string>(tl::unexpected(no_trash));
-  auto purged = listed ? trash->purge(fileops::items_at(*listed, paths))
-                       : tl::expected<std::size_t, std::string>(tl::unexpected(listed.error()));
+  auto chosen = trash ? items_at_paths(*trash, paths)
+                      : tl::expected<std::vector<trash::TrashedItem>, std::string>(tl::unexpected(no_trash));
+  auto purged = chosen ? trash->purge(*chosen) : tl::expected<std::size_t, std::string>(tl::unexpected(chosen.error()));
   if (!purged) {
     set_status(i18n::tr_args("files-delete-failed", {{"error", purged.error()}}));
     return;
@@ -222,6 +243,7 @@ void FileExplorerWidget::empty_trash() {
     set_status(i18n::tr_args("files-empty-trash-failed", {{"error", purged.error()}}));
     return;
   }
+  trash->remove_orphaned_info();
   load_location(fs::path(m_location));
   set_status(*purged == 0 ? i18n::tr("files-trash-already-empty")
                           : i18n::tr_args("files-emptied-trash", {{"count", *purged}}));

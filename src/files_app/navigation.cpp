@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "files_app/file_explorer.hpp"
+#include "files_app/location_listing.hpp"
 #include "files_app/rescan.hpp"
 #include "i18n/catalog.hpp"
 #include "model/listing.hpp"
@@ -35,9 +36,11 @@ void FileExplorerWidget::load_location(const fs::path& path) {
     fs::create_directories(*trash, ignored);  // the Trash view exists even before anything is trashed
   }
 
-  if (auto listed = model::list_location(path)) {
-    arrange(*listed);
-    m_entries = std::move(*listed);
+  if (auto listed = list_for_view(path, m_env.data_dir, Recover::No)) {
+    arrange(listed->entries);
+    m_entries = std::move(listed->entries);
+    // What crashed transfers left here is finished by the next re-read, on its worker.
+    if (listed->leftovers) m_next_refresh_at = m_now;
   } else {
     m_entries.clear();
     m_load_error = i18n::tr_args("files-directory-read-failed", {{"error", listed.error()}});
@@ -50,10 +53,11 @@ void FileExplorerWidget::load_location(const fs::path& path) {
 }
 
 bool FileExplorerWidget::rescan() {
-  auto listed = model::list_location(m_location);
+  auto listed = list_for_view(m_location, m_env.data_dir, Recover::No);
   if (!listed) return false;  // what was shown stays; the next periodic refresh tries again
-  arrange(*listed);
-  return adopt_listing(std::move(*listed));
+  arrange(listed->entries);
+  if (listed->leftovers) m_next_refresh_at = m_now;
+  return adopt_listing(std::move(listed->entries));
 }
 
 bool FileExplorerWidget::adopt_listing(std::vector<model::FileEntry> listed) {
@@ -74,13 +78,13 @@ void FileExplorerWidget::periodic_refresh() {
   if (m_renaming) return;  // the renamed row must not move under the field
   // The folder is read on a worker: a folder of 100 000 entries takes a quarter of a second.
   Reread request{m_location, m_load_generation, m_sort_key, m_sort_descending, m_show_hidden, std::nullopt};
-  m_reread.start([request = std::move(request)]() mutable {
-    if (auto listed = model::list_location(request.location)) {
-      if (!request.show_hidden) model::remove_hidden_entries(*listed);
+  m_reread.start([request = std::move(request), data_dir = m_env.data_dir]() mutable {
+    if (auto listed = list_for_view(request.location, data_dir, Recover::Yes)) {
+      if (!request.show_hidden) model::remove_hidden_entries(listed->entries);
       model::sort_entries(request.sort_key,
                           request.descending ? model::SortDirection::Descending : model::SortDirection::Ascending,
-                          *listed);
-      request.entries = std::move(*listed);
+                          listed->entries);
+      request.entries = std::move(listed->entries);
     }
     return request;
   });

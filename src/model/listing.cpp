@@ -52,6 +52,22 @@ tl::expected<std::vector<FileEntry>, std::string> list_directory(const std::file
   return entries;
 }
 
+FileEntry entry_at(const std::filesystem::path& path, ReadProjections read) {
+  FileEntry entry;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    entry.is_dir = S_ISDIR(st.st_mode);
+    entry.size = static_cast<std::uint64_t>(st.st_size);
+    entry.modified = os::Timestamp{st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
+  }
+  const std::string name = path.filename().native();
+  entry.path = path;
+  entry.mime = mime_for_name(name);
+  if (read == ReadProjections::Yes) read_collab_attributes(entry);
+  entry.name = text::lossy_utf8(name);
+  return entry;
+}
+
 tl::expected<std::vector<FileEntry>, std::string> list_location(const std::filesystem::path& folder) {
   const bool inside = is_in_workspace(folder, workspace_roots());
   return list_directory(folder, inside ? ReadProjections::Yes : ReadProjections::No);

@@ -20,6 +20,9 @@ enum class ReadProjections { No, Yes };
 tl::expected<std::vector<FileEntry>, std::string> list_directory(const std::filesystem::path& folder,
                                                                  ReadProjections read);
 
+// One entry for the item at `path`, read as list_directory reads each of its entries.
+FileEntry entry_at(const std::filesystem::path& path, ReadProjections read);
+
 // Lists a location the way the application does: the collaboration records are read exactly
 // when the folder lies inside a workspace root, with the roots computed afresh each time.
 tl::expected<std::vector<FileEntry>, std::string> list_location(const std::filesystem::path& folder);

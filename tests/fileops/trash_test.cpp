@@ -1,5 +1,6 @@
 #include "platform/trash/trash.hpp"
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -197,6 +198,85 @@ TEST(TrashPurge, OwnerWithoutRootPowersPurgesReadOnlyFolders) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(TrashFixture, ItemsWithBrokenInformationAreListedPurgedAndRefusedRestoreWithAReason) {
+  const fs::path home = data / "Trash";
+  fs::create_directories(home / "files");
+  fs::create_directories(home / "info");
+  const auto put = [&](const std::string& name, std::optional<std::string> info) {
+    std::ofstream(home / "files" / name) << name;
+    if (info) std::ofstream(home / "info" / (name + ".trashinfo"), std::ios::binary) << *info;
+  };
+  put("no-path", "[Trash Info]\nDeletionDate=2026-01-01T00:00:00\n");
+  put("empty-path", "[Trash Info]\nPath=\n");
+  put("junk", std::string("\x89PNG\0\xff\xfe[Trash Info\n\0\0", 17));
+  put("empty", "");
+  put("no-info", std::nullopt);
+  put("good", "[Trash Info]\nPath=" + (work / "good").native() + "\n");
+  std::ofstream(home / "info" / "orphan.trashinfo") << "[Trash Info]\nPath=/x/orphan\n";
+
+  auto items = trash.list().value();
+  std::vector<std::string> names, problems;
+  for (const auto& item : items)
+    if (item.file.parent_path() == home / "files") {
+      names.push_back(item.file.filename());
+      if (!item.problem.empty()) problems.push_back(item.file.filename().native() + ": " + item.problem);
+    }
+  std::sort(names.begin(), names.end());
+  std::sort(problems.begin(), problems.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"empty", "empty-path", "good", "junk", "no-info", "no-path"}));
+  EXPECT_EQ(problems, (std::vector<std::string>{"empty-path: its trash information names no original location",
+                                                "empty: its trash information names no original location",
+                                                "junk: its trash information names no original location",
+                                                "no-info: its trash information is missing",
+                                                "no-path: its trash information names no original location"}));
+
+  // A restore that includes one of them says which and why, and restores nothing.
+  auto refused = trash.restore(items);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("cannot restore "), std::string::npos);
+  EXPECT_FALSE(fs::exists(work / "good"));
+
+  // Purging removes every one of them with whatever information it had; the orphaned
+  // information file goes once it is old enough not to be one being written.
+  EXPECT_EQ(trash.purge(items).value(), items.size());
+  EXPECT_TRUE(names_in(home / "files").empty());
+  EXPECT_EQ(names_in(home / "info"), std::vector<std::string>{"orphan.trashinfo"});
+  EXPECT_EQ(trash.remove_orphaned_info(), 0u);
+  const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (home / "info" / "orphan.trashinfo").c_str(), long_ago, 0), 0);
+  EXPECT_EQ(trash.remove_orphaned_info(), 1u);
+  EXPECT_TRUE(names_in(home / "info").empty());
+}
+
+TEST_F(TrashFixture, RestoreToAnotherFileSystemGoesThroughTheMover) {
+  // An item of the home trash (on /tmp) whose original folder is on /dev/shm.
+  TestDir far(Place::Shm, {testing::folder("docs")});
+  const fs::path home = data / "Trash";
+  fs::create_directories(home / "files" / "tree");
+  std::ofstream(home / "files" / "tree" / "x") << "X";
+  fs::create_directories(home / "info");
+  std::ofstream(home / "info" / "tree.trashinfo") << "[Trash Info]\nPath=" << (far / "docs" / "tree").native() << "\n";
+  auto items = listed_from(far / "docs");
+  ASSERT_EQ(items.size(), 1u);
+
+  // Without a mover the system's refusal is the error.
+  auto plain = trash.restore(items);
+  ASSERT_FALSE(plain);
+  EXPECT_NE(plain.error().find("Invalid cross-device link"), std::string::npos);
+
+  std::vector<std::pair<fs::path, fs::path>> moves;
+  auto restored = trash.restore(items, [&](const fs::path& from, const fs::path& to) -> tl::expected<void, std::string> {
+    moves.emplace_back(from, to);
+    fs::copy(from, to, fs::copy_options::recursive);
+    fs::remove_all(from);
+    return {};
+  });
+  EXPECT_EQ(restored.value(), 1u);
+  EXPECT_EQ(moves, (std::vector<std::pair<fs::path, fs::path>>{{home / "files" / "tree", far / "docs" / "tree"}}));
+  EXPECT_EQ(read_text(far / "docs" / "tree" / "x"), "X");
+  EXPECT_TRUE(names_in(home / "info").empty());
 }
 
 // Runs a trash-cli command with this fixture's data folder; its standard output.

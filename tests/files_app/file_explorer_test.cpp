@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "command/resource_id.hpp"
+#include "fileops/transfer.hpp"
 #include "platform/ui/clipboard.hpp"
 #include "platform/ui/text_renderer.hpp"
 #include "platform/ui/theme.hpp"
@@ -151,6 +154,29 @@ TEST_F(FileExplorerTest, PeriodicRefreshKeepsTheSelectionOnItsEntries) {
   refresh_frame();
   EXPECT_TRUE(app.selection().selected().empty());
   EXPECT_FALSE(app.selection().cursor());
+}
+
+TEST_F(FileExplorerTest, ListingAFolderFinishesWhatACrashedCopyLeftThere) {
+  // A copy into D whose program was killed after the copy was complete, before it was published.
+  const auto staging = dir / "D" / ".vemo-transfer-0b7c3e8e-1111-4222-8333-444455556666";
+  ASSERT_EQ(::mkdir(staging.c_str(), 0700), 0);
+  std::ofstream(staging / "payload") << "x";
+  fileops::TransferRecord record;
+  record.mode = fileops::TransferMode::Copy;
+  record.phase = fileops::RecordPhase::Copied;
+  record.owner = fileops::RecordOwner::current();
+  record.source = dir / "A" / "x.txt";
+  record.destination = dir / "D";
+  record.name = "x.txt";
+  record.staging = staging;
+  std::ofstream(staging / "intent") << fileops::encode_record(record);
+  ::chmod((staging / "intent").c_str(), 0600);
+
+  app.navigate(dir / "D");
+  EXPECT_TRUE(window.names().empty());
+  refresh_frame();  // the re-read finishes it on its worker, at once
+  EXPECT_EQ(window.names(), std::vector<std::string>{"x.txt"});
+  EXPECT_FALSE(std::filesystem::exists(staging));
 }
 
 TEST_F(FileExplorerTest, AReReadingThatNoLongerFitsIsDropped) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "command/resources.hpp"
+#include "fileops/fault_helpers.hpp"
 #include "files_app/file_explorer.hpp"
 #include "platform/trash/trash.hpp"
 #include "platform/ui/clipboard.hpp"
@@ -194,6 +195,66 @@ TEST_F(FileOpsTest, TrashOnAnotherVolumeOffersNoUndo) {
   for (auto& item : listed)
     if (item.original_parent() == shm.path()) mine.push_back(item);
   EXPECT_EQ(trash.purge(mine).value(), 1u);
+}
+
+TEST_F(FileOpsTest, TheTrashViewShowsEveryTrashAndEmptyingRemovesWhatItShowed) {
+  TestDir shm(vemo::testing::Place::Shm, {file("far.txt", "F")});
+  app.navigate(shm.path());
+  select("far.txt");
+  key("Delete");  // into the trash of that volume
+  app.navigate(dir / "work");
+  select("a.txt");
+  key("Delete");
+  // An item whose information says nothing, and one without any.
+  std::ofstream(trash_files / "junk") << "j";
+  std::ofstream(dir / "data" / "Trash" / "info" / "junk.trashinfo") << "\x89PNG\x01";
+  std::ofstream(trash_files / "stray") << "s";
+
+  app.navigate(trash_files);
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "far.txt", "junk", "stray"}));
+  select("junk");
+  EXPECT_TRUE(app.invoke(entry_address("junk"), "restore", actions::ActionKind::Effect, {}));
+  EXPECT_EQ(status(), "Restore failed: cannot restore junk: its trash information names no original location");
+
+  // What the confirmation counts is what the view shows and what emptying removes.
+  app.update(msg::RequestEmptyTrash{});
+  ASSERT_TRUE(app.confirmation());
+  EXPECT_EQ(app.confirmation()->summary, "All 4 items will be removed from Trash.");
+  app.update(msg::ConfirmSheet{});
+  EXPECT_EQ(status(), "Emptied Trash (4)");
+  EXPECT_TRUE(names().empty());
+  EXPECT_TRUE(fs::is_empty(trash_files));
+  EXPECT_TRUE(fs::is_empty(dir / "data" / "Trash" / "info"));
+  EXPECT_FALSE(fs::exists("/dev/shm/.Trash-" + std::to_string(::getuid()) + "/files/far.txt"));
+}
+
+TEST_F(FileOpsTest, RestoreToAFolderOnAnotherFileSystemMovesTheItemBack) {
+  TestDir far(vemo::testing::Place::Shm, {folder("docs")});
+  fs::create_directories(trash_files / "tree");
+  std::ofstream(trash_files / "tree" / "x") << "X";
+  fs::create_directories(dir / "data" / "Trash" / "info");
+  std::ofstream(dir / "data" / "Trash" / "info" / "tree.trashinfo")
+      << "[Trash Info]\nPath=" << (far / "docs" / "tree").native() << "\nDeletionDate=2026-12-01T10:00:00\n";
+  app.navigate(trash_files);
+  select("tree");
+  EXPECT_TRUE(app.invoke(entry_address("tree"), "restore", actions::ActionKind::Effect, {}));
+  EXPECT_EQ(status(), "Restored 1 item");
+  std::ifstream restored(far / "docs" / "tree" / "x");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(restored), {}), "X");
+  EXPECT_EQ(std::distance(fs::directory_iterator(far / "docs"), {}), 1);  // nothing private left beside it
+  EXPECT_TRUE(names().empty());
+  EXPECT_TRUE(fs::is_empty(trash_files));
+}
+
+TEST_F(FileOpsTest, PasteErrorsNameTheFolderThatRefused) {
+  fileops::test::Immutable closed(dir / "other");
+  if (!closed.ok()) GTEST_SKIP() << "the file system has no immutable flag";
+  select("a.txt");
+  key("c", true);
+  app.navigate(dir / "other");
+  EXPECT_EQ(app.invoke(folder_address(), "paste", actions::ActionKind::Effect, {}).error(),
+            "paste failed: " + (dir / "work" / "a.txt").native() + ": " + (dir / "other").native() +
+                ": Operation not permitted (os error 1)");
 }
 
 TEST_F(FileOpsTest, NewFolderStartsRenamingAndTheRenameCommits) {

@@ -113,14 +113,32 @@ std::vector<fs::path> mount_points() {
   return points;
 }
 
-tl::expected<TrashedItem, std::string> read_info(const fs::path& trash, const fs::path& info_file, std::string_view name) {
-  std::ifstream in(info_file, std::ios::binary);
-  if (!in) return tl::unexpected(std::string("cannot read ") + shown(info_file));
+// Information files are a few lines; anything much larger is not one.
+constexpr std::size_t max_info_bytes = 64 * 1024;
+
+// Fills `item` from its information file; on failure `item.problem` says why.
+void read_info(const fs::path& trash, TrashedItem& item) {
+  std::ifstream in(item.info_file, std::ios::binary);
+  std::string text;
+  if (in) {
+    text.resize(max_info_bytes + 1);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  if (!in && !in.eof()) {
+    item.problem = "its trash information cannot be read";
+    return;
+  }
+  if (text.size() > max_info_bytes) {
+    item.problem = "its trash information is not valid";
+    return;
+  }
+  std::istringstream lines(text);
   std::string line;
   bool in_group = false;
   std::optional<std::string> path;
   std::string date;
-  while (std::getline(in, line)) {
+  while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && line.front() == '[') {
       in_group = line == "[Trash Info]";
@@ -130,10 +148,11 @@ tl::expected<TrashedItem, std::string> read_info(const fs::path& trash, const fs
     if (line.rfind("Path=", 0) == 0 && !path) path = percent_decode(std::string_view(line).substr(5));
     else if (line.rfind("DeletionDate=", 0) == 0 && date.empty()) date = line.substr(13);
   }
-  if (!path || path->empty()) return tl::unexpected(std::string("no original path in ") + shown(info_file));
-  TrashedItem item;
-  item.info_file = info_file;
-  item.file = trash / "files" / std::string(name);
+  item.deletion_date = date;
+  if (!path || path->empty() || path->find('\0') != std::string::npos) {
+    item.problem = "its trash information names no original location";
+    return;
+  }
   fs::path original(*path);
   // A relative path is relative to the folder that holds the trash folder (the volume's top).
   if (original.is_relative()) {
@@ -141,21 +160,34 @@ tl::expected<TrashedItem, std::string> read_info(const fs::path& trash, const fs
     if (base.filename() == ".Trash") base = base.parent_path();
     original = base / original;
   }
-  item.original_path = original.lexically_normal();
-  item.deletion_date = date;
-  return item;
+  original = original.lexically_normal();
+  const fs::path name = original.filename();
+  if (name.empty() || name == "." || name == "..") {
+    item.problem = "its trash information names no original location";
+    return;
+  }
+  item.original_path = original;
 }
 
+// Names that transfers give their private folders and records; they are not trashed items.
+bool is_transfer_leftover(std::string_view name) { return name.starts_with(".vemo-transfer-"); }
+
 void list_one(const fs::path& trash, std::vector<TrashedItem>& items) {
-  auto reader = os::DirectoryReader::open(trash / "info");
+  auto reader = os::DirectoryReader::open(trash / "files");
   if (!reader) return;
-  while (auto name = reader->next()) {
-    if (name->size() <= info_suffix.size() || !name->ends_with(info_suffix)) continue;
-    const std::string_view stem = name->substr(0, name->size() - info_suffix.size());
-    auto item = read_info(trash, trash / "info" / std::string(*name), stem);
-    if (!item) continue;
-    if (!os::status_no_follow(item->file.c_str())) continue;  // an information file without its item
-    items.push_back(std::move(*item));
+  std::vector<std::string> names;
+  while (auto name = reader->next()) names.emplace_back(*name);
+  for (const std::string& name : names) {
+    TrashedItem item;
+    item.file = trash / "files" / name;
+    item.info_file = trash / "info" / (name + std::string(info_suffix));
+    if (!os::status_no_follow(item.info_file.c_str())) {
+      if (is_transfer_leftover(name)) continue;
+      item.problem = "its trash information is missing";
+    } else {
+      read_info(trash, item);
+    }
+    items.push_back(std::move(item));
   }
 }
 
@@ -286,21 +318,46 @@ tl::expected<void, std::string> Trash::move_to_trash(const std::vector<fs::path>
   return {};
 }
 
+std::vector<fs::path> Trash::folders() const {
+  std::vector<fs::path> found{m_home};
+  std::set<fs::path> seen{m_home};
+  for (const fs::path& point : mount_points())
+    for (const fs::path& trash : volume_trashes(point, m_uid))
+      if (seen.insert(trash).second) found.push_back(trash);
+  return found;
+}
+
 tl::expected<std::vector<TrashedItem>, std::string> Trash::list() const {
   std::vector<TrashedItem> items;
-  list_one(m_home, items);
-  std::set<fs::path> seen{m_home};
-  for (const fs::path& point : mount_points()) {
-    for (const fs::path& trash : volume_trashes(point, m_uid)) {
-      if (!seen.insert(trash).second) continue;
-      list_one(trash, items);
-    }
-  }
+  for (const fs::path& trash : folders()) list_one(trash, items);
   return items;
 }
 
-tl::expected<std::size_t, std::string> Trash::restore(const std::vector<TrashedItem>& items) const {
+std::size_t Trash::remove_orphaned_info() const {
+  std::size_t removed = 0;
+  const std::time_t now = std::time(nullptr);
+  for (const fs::path& trash : folders()) {
+    auto reader = os::DirectoryReader::open(trash / "info");
+    if (!reader) continue;
+    std::vector<std::string> names;
+    while (auto name = reader->next())
+      if (name->size() > info_suffix.size() && name->ends_with(info_suffix)) names.emplace_back(*name);
+    for (const std::string& name : names) {
+      const fs::path file = trash / "files" / name.substr(0, name.size() - info_suffix.size());
+      if (auto there = os::status_no_follow(file.c_str()); there || there.error() != ENOENT) continue;
+      const fs::path info = trash / "info" / name;
+      auto status = os::status_no_follow(info.c_str());
+      if (!status || !S_ISREG(status->st_mode) || now - status->st_mtime < 60) continue;
+      if (::unlink(info.c_str()) == 0) ++removed;
+    }
+  }
+  return removed;
+}
+
+tl::expected<std::size_t, std::string> Trash::restore(const std::vector<TrashedItem>& items,
+                                                     const CrossDeviceMove& cross_device) const {
   for (const TrashedItem& item : items) {
+    if (!item.problem.empty()) return tl::unexpected("cannot restore " + shown(item.file.filename()) + ": " + item.problem);
     auto status = os::status_no_follow(item.original_path.c_str());
     if (status) return tl::unexpected("cannot restore: " + shown(item.original_path) + " already exists");
     if (status.error() != ENOENT && status.error() != ENOTDIR)
@@ -310,8 +367,13 @@ tl::expected<std::size_t, std::string> Trash::restore(const std::vector<TrashedI
   for (const TrashedItem& item : items) {
     std::error_code error;
     fs::create_directories(item.original_parent(), error);
+    if (error) return tl::unexpected(shown(item.original_parent()) + ": " + os_text(error.value()));
     auto renamed = os::rename_no_replace(item.file.c_str(), item.original_path.c_str());
-    if (!renamed) return tl::unexpected(shown(item.original_path) + ": " + os_text(renamed.error()));
+    if (!renamed && renamed.error() == EXDEV && cross_device) {
+      if (auto moved = cross_device(item.file, item.original_path); !moved) return tl::unexpected(moved.error());
+    } else if (!renamed) {
+      return tl::unexpected(shown(item.original_path) + ": " + os_text(renamed.error()));
+    }
     ::unlink(item.info_file.c_str());
     ++restored;
   }
