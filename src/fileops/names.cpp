@@ -128,7 +128,7 @@ tl::expected<void, std::string> remove_path(const fs::path& path) {
   if (name.empty() || name == "." || name == "..") return tl::unexpected(os::os_error_text(EINVAL));
   fs::path parent = path.parent_path();
   if (parent.empty()) parent = ".";
-  auto folder = os::open_folder(parent.c_str());
+  auto folder = os::folder_handle(parent.c_str());
   if (!folder) {
     if (folder.error() == ENOENT) return {};
     return tl::unexpected(os::os_error_text(folder.error()));

@@ -30,11 +30,7 @@ fs::path parent_of(const fs::path& path) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
-tl::expected<os::Fd, int> open_directory(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return tl::unexpected(errno);
-  return os::Fd(fd);
-}
+tl::expected<os::Fd, int> open_directory(const fs::path& path) { return os::folder_handle(path.c_str()); }
 
 struct Identity {
   dev_t dev = 0;
@@ -57,7 +53,7 @@ tl::expected<bool, int> is_above(Identity folder, const fs::path& destination) {
     auto here = os::status_of_fd(current->get());
     if (!here) return tl::unexpected(here.error());
     if (Identity{here->st_dev, here->st_ino} == folder) return true;
-    const int up = ::openat(current->get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int up = ::openat(current->get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (up < 0) return tl::unexpected(errno);
     os::Fd parent(up);
     auto above = os::status_of_fd(parent.get());
@@ -201,8 +197,10 @@ tl::expected<fs::path, std::string> transfer_item(const fs::path& source, const 
   TransferRecord record;
   record.mode = mode;
   record.owner = RecordOwner::current();
-  record.source = fs::absolute(source).lexically_normal();
-  record.destination = fs::absolute(destination).lexically_normal();
+  std::error_code no_folder;
+  record.source = fs::absolute(source, no_folder).lexically_normal();
+  record.destination = fs::absolute(destination, no_folder).lexically_normal();
+  if (no_folder) return tl::unexpected(os_text(no_folder.value()));
   record.name = wanted;
   auto staging = create_staging(destination, record);
   if (!staging) return tl::unexpected(staging.error());
@@ -210,7 +208,7 @@ tl::expected<fs::path, std::string> transfer_item(const fs::path& source, const 
   {
     auto source_dir = open_directory(parent_of(source));
     if (!source_dir) return tl::unexpected(discard_staging(*staging, at(parent_of(source), source_dir.error())));
-    auto staging_dir = os::open_folder(staging->folder.c_str());
+    auto staging_dir = os::folder_handle(staging->folder.c_str());
     if (!staging_dir) return tl::unexpected(discard_staging(*staging, at(staging->folder, staging_dir.error())));
     auto copied = os::copy_tree_at(source_dir->get(), name.c_str(), staging_dir->get(), "payload",
                                    os::TopFolderMode::Deferred);

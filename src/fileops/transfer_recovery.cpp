@@ -77,7 +77,7 @@ bool is_private_folder(const fs::path& path, struct stat* out) {
 }
 
 bool remove_entry(const fs::path& path, os::Removal removal) {
-  auto folder = os::open_folder(path.parent_path().c_str());
+  auto folder = os::folder_handle(path.parent_path().c_str());
   if (!folder) return false;
   auto removed = os::remove_tree_at(folder->get(), path.filename().c_str(), removal);
   if (!removed) spdlog::warn("left behind by an earlier transfer: {}", os::describe(removed.error(), path));

@@ -272,7 +272,9 @@ TEST(Transfer, TreesOfAnyDepthCopyMoveAndRemoveWithFewDescriptors) {
     const trash::Trash trash(home / "data" / "Trash", ::getuid());
     if (!trash.move_to_trash({home / "top"})) ::_exit(15);
     auto items = trash.list();
-    if (!items || items->size() != 1 || deep_tree_depth(items->front().file) != depth) ::_exit(16);
+    if (!items) ::_exit(16);
+    std::erase_if(*items, [&](const trash::TrashedItem& item) { return item.original_parent() != home.path(); });
+    if (items->size() != 1 || deep_tree_depth(items->front().file) != depth) ::_exit(16);
     if (!trash.purge(*items)) ::_exit(17);
     ::_exit(0);
   }

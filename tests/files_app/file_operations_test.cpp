@@ -66,6 +66,16 @@ class FileOpsTest : public ::testing::Test {
     return command::entry_address((app.location() / name).native());
   }
   std::string status() const { return app.status_text().value_or("<none>"); }
+
+  // Emptying the Trash empties the trashes of every volume: a test may only do it when they
+  // hold nothing but what the test put there (`also` names a further folder of the test's).
+  bool trashes_hold_only_ours(const std::optional<fs::path>& also = std::nullopt) const {
+    const auto items = trash::Trash(dir / "data" / "Trash", ::getuid()).list().value();
+    return std::all_of(items.begin(), items.end(), [&](const trash::TrashedItem& item) {
+      return item.file.native().starts_with(dir.path().native()) ||
+             (also && item.original_path.native().starts_with(also->native()));
+    });
+  }
 };
 
 TEST_F(FileOpsTest, CopyAndCutThenPasteFromTheKeyboard) {
@@ -157,6 +167,7 @@ TEST_F(FileOpsTest, EmptyingTheTrashEndsUndoAndDeleteInsideTheTrashAsksFirst) {
   EXPECT_EQ(names(), std::vector<std::string>{"b.txt"});
   EXPECT_FALSE(app.undo_trash());  // permanent deletion ends the undo
 
+  if (!trashes_hold_only_ours()) GTEST_SKIP() << "the trashes of this machine hold items of their own";
   EXPECT_TRUE(app.invoke(folder_address(), "empty-trash", actions::ActionKind::Effect, {}));
   ASSERT_TRUE(app.confirmation());
   EXPECT_EQ(app.confirmation()->summary, "1 item will be removed from Trash.");
@@ -210,6 +221,7 @@ TEST_F(FileOpsTest, TheTrashViewShowsEveryTrashAndEmptyingRemovesWhatItShowed) {
   std::ofstream(dir / "data" / "Trash" / "info" / "junk.trashinfo") << "\x89PNG\x01";
   std::ofstream(trash_files / "stray") << "s";
 
+  if (!trashes_hold_only_ours(shm.path())) GTEST_SKIP() << "the trashes of this machine hold items of their own";
   app.navigate(trash_files);
   EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "far.txt", "junk", "stray"}));
   select("junk");

@@ -61,6 +61,12 @@ tl::expected<Fd, int> open_folder(const char* path) {
   return Fd(fd);
 }
 
+tl::expected<Fd, int> folder_handle(const char* path) {
+  const int fd = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return tl::unexpected(errno);
+  return Fd(fd);
+}
+
 tl::expected<Fd, int> open_at_no_follow(int dir, const char* name) {
   // O_NONBLOCK keeps a named pipe swapped in after the status check from blocking the open.
   const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

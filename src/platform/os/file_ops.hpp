@@ -48,6 +48,9 @@ tl::expected<void, int> rename_plain(const char* from, const char* to);
 
 // Opens a folder for reading entries and relative operations; a final link is refused.
 tl::expected<Fd, int> open_folder(const char* path);
+// A handle of the folder at `path` (links followed) for operations relative to it only: it
+// needs no read permission on the folder, just the right to reach it.
+tl::expected<Fd, int> folder_handle(const char* path);
 // Opens `name` in `dir` for reading without following it (O_NOFOLLOW); a link gives ELOOP.
 tl::expected<Fd, int> open_at_no_follow(int dir, const char* name);
 // Creates `name` in `dir` as a new file for writing (O_CREAT|O_EXCL); an existing name gives EEXIST.

@@ -193,7 +193,7 @@ void list_one(const fs::path& trash, std::vector<TrashedItem>& items) {
 
 // Deletes for good: read-only folders of the tree too.
 tl::expected<void, std::string> remove_tree(const fs::path& path) {
-  auto folder = os::open_folder(path.parent_path().c_str());
+  auto folder = os::folder_handle(path.parent_path().c_str());
   if (!folder) return tl::unexpected(shown(path.parent_path()) + ": " + os_text(folder.error()));
   auto removed = os::remove_tree_at(folder->get(), path.filename().c_str(), os::Removal::MakeRemovable);
   if (!removed) return tl::unexpected(os::describe(removed.error(), path));
