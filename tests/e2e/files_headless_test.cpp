@@ -27,6 +27,7 @@ using namespace std::chrono_literals;
 using vemo::testing::file;
 using vemo::testing::folder;
 using vemo::testing::LineClient;
+using vemo::testing::symlink;
 using vemo::testing::TestDir;
 
 // One running file-explorer with its own socket, home and settings folders.
@@ -380,6 +381,27 @@ TEST(FilesHeadless, AClientThatAsksWithoutReadingThenHangsUpCostsNoLastingMemory
   }
   EXPECT_EQ(files.state()["entries"].size(), 20000u);  // a new client is served
   EXPECT_LT(settled_memory(files, bound), bound);
+}
+
+TEST(FilesHeadless, OpeningWhatCannotBeReadSaysWhy) {
+  TestDir dir({folder("O"), folder("O/sub"), symlink("O/loop", "loop"), symlink("O/dangling", "gone"),
+               symlink("O/to-sub", "sub")});
+  FilesProcess files(dir, dir / "O");
+  ASSERT_TRUE(files.started());
+  const std::string loop = "Could not open \u201cloop\u201d: Too many levels of symbolic links (os error 40)";
+  EXPECT_EQ(files.open(dir / "O/loop"), (json{{"ok", false}, {"error", loop}}));
+  EXPECT_EQ(files.state()["status"], loop);
+  // Enter on the dangling link.
+  const json entries = files.state()["entries"];
+  const auto at = std::find(entries.begin(), entries.end(), "dangling");
+  ASSERT_NE(at, entries.end());
+  files.request({{"op", "key"}, {"key", "Home"}});
+  for (auto i = entries.begin(); i != at; ++i) files.request({{"op", "key"}, {"key", "ArrowDown"}});
+  files.request({{"op", "key"}, {"key", "Enter"}});
+  EXPECT_EQ(files.state()["status"], "Could not open \u201cdangling\u201d: No such file or directory (os error 2)");
+  // A link to a folder opens the folder.
+  EXPECT_EQ(files.open(dir / "O/to-sub")["result"], "handled");
+  EXPECT_EQ(files.state()["location"], (dir / "O/to-sub").native());
 }
 
 }  // namespace
