@@ -119,13 +119,23 @@ bool FileExplorerWidget::apply(const msg::Navigate& m) {
 }
 
 bool FileExplorerWidget::apply(const msg::Open& m) {
-  std::error_code error;
-  if (fs::is_directory(m.path, error)) {
-    navigate(m.path);
-    return true;
-  }
-  if (auto opened = open_with_default_application(m.path); !opened) set_status(opened.error());
+  (void)open(m.path);  // a failure is on the status line
   return true;
+}
+
+tl::expected<void, std::string> FileExplorerWidget::open(const fs::path& path) {
+  std::error_code error;
+  if (fs::is_directory(path, error)) {
+    navigate(path);
+    return {};
+  }
+  if (auto opened = open_with_default_application(path); !opened) {
+    std::string sentence = i18n::tr_args(
+        "files-open-failed", {{"name", text::lossy_utf8(path.filename().native())}, {"error", opened.error()}});
+    set_status(sentence);
+    return tl::unexpected(std::move(sentence));
+  }
+  return {};
 }
 
 bool FileExplorerWidget::apply(const msg::Up&) {
@@ -419,7 +429,7 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::invoke(std
   } else if (op == "files.folder-command") {
     outcome = folder_command(chosen->payload.at(0), kind);
   } else if (op == "files.open") {
-    update(msg::Open{chosen->payload.at(0)});
+    if (auto opened = open(chosen->payload.at(0)); !opened) return tl::unexpected(opened.error());
     outcome = InvokeOutcome::Handled;
   } else {
     std::error_code error;

@@ -63,6 +63,9 @@ class FileExplorerWidget final : public vemo_ui::Widget {
 
   // Navigation (also reachable as messages).
   void navigate(const std::filesystem::path& path);
+  // Activates a path: a folder is navigated to, a file handed to its default application. When
+  // the file cannot be opened, the status line says why and the same sentence is returned.
+  tl::expected<void, std::string> open(const std::filesystem::path& path);
   void load_location(const std::filesystem::path& path);
   // Reads the current folder again in place, keeping the selection; true when the list changed.
   bool rescan();

@@ -1,5 +1,6 @@
 #include "files_app/opener.hpp"
 
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,7 +15,16 @@ extern char** environ;
 
 namespace vemo::app {
 
+tl::expected<void, int> check_readable(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return tl::unexpected(errno);
+  ::close(fd);
+  return {};
+}
+
 tl::expected<void, std::string> open_with_default_application(const std::filesystem::path& path) {
+  // The desktop's launcher accepts any path and leaves the application to fail silently.
+  if (auto readable = check_readable(path); !readable) return tl::unexpected(os::os_error_text(readable.error()));
   GError* error = nullptr;
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
   if (uri == nullptr) {

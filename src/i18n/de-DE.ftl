@@ -461,6 +461,7 @@ files-pasted = { $count } { $count ->
 files-pasted-with-failures = { $count } eingefügt ({ $failed } fehlgeschlagen)
 files-renamed = Umbenannt
 files-rename-failed = Umbenennen fehlgeschlagen: { $error }
+files-open-failed = „{ $name }“ konnte nicht geöffnet werden: { $error }
 
 ## Kontext-, Ansichts- und Sortiermenüs
 

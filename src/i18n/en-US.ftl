@@ -462,6 +462,7 @@ files-pasted = Pasted { $count } { $count ->
 files-pasted-with-failures = Pasted { $count } ({ $failed } failed)
 files-renamed = Renamed
 files-rename-failed = Rename failed: { $error }
+files-open-failed = Could not open “{ $name }”: { $error }
 
 ## Context, view and sort menus
 

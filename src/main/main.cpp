@@ -83,8 +83,12 @@ struct ControlLink {
 void serve_requests(ControlLink& link, vemo_ui::launch::Session& session) {
   if (!link.server || link.app == nullptr) return;
   for (auto& request : link.server->take_requests()) {
+    if (request.abandoned()) continue;  // its client has gone: dropped unrun, like its lines not yet read
     nlohmann::json reply = vemo::app::handle_control_request(request.body(), *link.app, session);
-    if (request.body().value("op", "") != "quit") session.run_frame();
+    // Read without converting: an "op" of another type was refused above, and a throw here would
+    // drop the other clients' requests taken in this batch.
+    const auto op = request.body().find("op");
+    if (op == request.body().end() || *op != "quit") session.run_frame();
     request.reply(std::move(reply));
   }
 }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "command/resource_id.hpp"
 #include "platform/actions/control_server.hpp"
+#include "support/line_client.hpp"
 #include "support/test_dir.hpp"
 
 extern char** environ;
@@ -24,6 +26,8 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 using vemo::testing::file;
 using vemo::testing::folder;
+using vemo::testing::LineClient;
+using vemo::testing::symlink;
 using vemo::testing::TestDir;
 
 // One running file-explorer with its own socket, home and settings folders.
@@ -95,6 +99,15 @@ class FilesProcess {
   }
 
   bool started() const { return m_pid > 0; }
+  const std::filesystem::path& socket() const { return m_socket; }
+
+  // Resident memory in bytes (VmRSS), 0 when it cannot be read.
+  std::size_t resident_bytes() const {
+    std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with("VmRSS:")) return std::stoull(line.substr(6)) * 1024;
+    return 0;
+  }
 
  private:
   std::filesystem::path m_socket;
@@ -313,7 +326,82 @@ TEST(FilesHeadless, BadRequestsAreAnsweredAndTheConnectionStays) {
                           json{{"op", "invoke"}, {"address", json::array()}, {"kind", "view"}},
                           json{{"op", "screenshot"}, {"path", nullptr}}})
     EXPECT_EQ(files.request(bad)["ok"], false) << bad.dump();
+  // Refused for what it is, not dropped unanswered.
+  EXPECT_TRUE(files.request({{"op", 7}})["error"].get<std::string>().starts_with("malformed request"));
   EXPECT_EQ(files.state()["ok"], true);  // still running
+
+  // A key named twice is refused, at the top and inside "args", and the last one does not win.
+  // The client shuts down its writing side after the last line and still gets every reply.
+  LineClient client(files.socket());
+  client.write(R"({"op":"state","op":"quit"})" "\n"
+               R"({"op":"invoke","address":"x","action":"open","kind":"view","args":{"a":1,"a":2}})" "\n"
+               R"({"op":"state"})" "\n");
+  client.shut_down_writing();
+  for (int i = 0; i < 2; ++i) {
+    const auto line = client.read_line();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(json::parse(*line), (json{{"ok", false}, {"error", "duplicate key in JSON request"}}));
+  }
+  const auto line = client.read_line();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(json::parse(*line)["location"], (dir / "E").native());
+  EXPECT_FALSE(client.read_line());
+  EXPECT_EQ(files.state()["ok"], true);
+}
+
+// The window's memory once it has stopped growing for a second, or as soon as it passes `bound`.
+std::size_t settled_memory(const FilesProcess& files, std::size_t bound) {
+  std::size_t peak = files.resident_bytes();
+  for (int quiet = 0, i = 0; quiet < 10 && i < 600 && peak < bound; ++i) {
+    std::this_thread::sleep_for(100ms);
+    const std::size_t now = files.resident_bytes();
+    quiet = now > peak ? 0 : quiet + 1;
+    peak = std::max(peak, now);
+  }
+  return peak;
+}
+
+TEST(FilesHeadless, AClientThatAsksWithoutReadingThenHangsUpCostsNoLastingMemory) {
+  TestDir dir({folder("many")});
+  const std::string stem(90, 'n');  // about 2 MB for each state reply
+  for (int i = 0; i < 20000; ++i) std::ofstream(dir / "many" / (stem + std::to_string(i)));
+  FilesProcess files(dir, dir / "many");
+  ASSERT_TRUE(files.started());
+  ASSERT_EQ(files.state()["entries"].size(), 20000u);
+  const std::size_t before = files.resident_bytes();
+  ASSERT_GT(before, 0u);
+  const std::size_t bound = 2 * before + (std::size_t{200} << 20);
+  std::string flood;
+  for (int i = 0; i < 1000; ++i) flood += "{\"op\":\"state\"}\n";  // 2 GB of replies, were they all made
+  {
+    LineClient client(files.socket());
+    ASSERT_TRUE(client.connected());
+    client.write(flood);
+    EXPECT_LT(settled_memory(files, bound), bound);
+  }
+  EXPECT_EQ(files.state()["entries"].size(), 20000u);  // a new client is served
+  EXPECT_LT(settled_memory(files, bound), bound);
+}
+
+TEST(FilesHeadless, OpeningWhatCannotBeReadSaysWhy) {
+  TestDir dir({folder("O"), folder("O/sub"), symlink("O/loop", "loop"), symlink("O/dangling", "gone"),
+               symlink("O/to-sub", "sub")});
+  FilesProcess files(dir, dir / "O");
+  ASSERT_TRUE(files.started());
+  const std::string loop = "Could not open \u201cloop\u201d: Too many levels of symbolic links (os error 40)";
+  EXPECT_EQ(files.open(dir / "O/loop"), (json{{"ok", false}, {"error", loop}}));
+  EXPECT_EQ(files.state()["status"], loop);
+  // Enter on the dangling link.
+  const json entries = files.state()["entries"];
+  const auto at = std::find(entries.begin(), entries.end(), "dangling");
+  ASSERT_NE(at, entries.end());
+  files.request({{"op", "key"}, {"key", "Home"}});
+  for (auto i = entries.begin(); i != at; ++i) files.request({{"op", "key"}, {"key", "ArrowDown"}});
+  files.request({{"op", "key"}, {"key", "Enter"}});
+  EXPECT_EQ(files.state()["status"], "Could not open \u201cdangling\u201d: No such file or directory (os error 2)");
+  // A link to a folder opens the folder.
+  EXPECT_EQ(files.open(dir / "O/to-sub")["result"], "handled");
+  EXPECT_EQ(files.state()["location"], (dir / "O/to-sub").native());
 }
 
 }  // namespace

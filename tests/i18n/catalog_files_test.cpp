@@ -77,13 +77,13 @@ TEST(CatalogFiles, EnglishHasEverySectionWithItsMessages) {
       {"Application chrome and navigation", 21},
       {"List, empty/error state and accessibility", 31},
       {"Properties", 12},
-      {"Ordinary operation results", 28},
+      {"Ordinary operation results", 29},
       {"Context, view and sort menus", 31},
       {"Archives", 12},
       {"File-operation validation", 37},
   };
   EXPECT_EQ(english.sections, expected);
-  EXPECT_EQ(english.ids.size(), 426u);
+  EXPECT_EQ(english.ids.size(), 427u);
   EXPECT_EQ(english.ids.front(), "files-time-unknown");
 }
 

@@ -1,11 +1,13 @@
 #include "platform/actions/control_server.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <deque>
 #include <thread>
@@ -14,6 +16,8 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/os/os_error.hpp"
+#include "platform/strict_json/decode.hpp"
+#include "platform/strict_json/document.hpp"
 
 namespace vemo::control {
 
@@ -31,6 +35,7 @@ struct ControlServer::Impl {
   mutable std::mutex mutex;
   std::vector<Request> pending;
   std::function<void()> wake;
+  Limits limits;
   // Requests are answered on the interface thread, which also destroys the server; a request
   // answered after that must not reach the gone socket thread.
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -46,17 +51,21 @@ struct ControlServer::Impl {
 };
 
 // One client. Lines are handled one at a time: the next line is looked at only after the
-// reply to the previous one was queued, so replies come in request order.
+// reply to the previous one was queued, so replies come in request order. Everything but
+// `answer` and `gone` runs on the socket thread.
 class ControlServer::Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(Impl& impl, stream::socket socket) : m_impl(impl), m_socket(std::move(socket)), m_alive(impl.alive) {}
 
   void start() { process(); }
 
+  bool gone() const { return m_gone.load(std::memory_order_acquire); }
+
   // Called on the interface thread.
   void answer(json reply) {
-    if (!*m_alive) return;
+    if (!*m_alive || gone()) return;
     asio::post(m_impl.io, [self = shared_from_this(), reply = std::move(reply)]() mutable {
+      if (self->gone()) return;
       self->send(reply);
       self->m_waiting = false;
       self->process();
@@ -64,34 +73,81 @@ class ControlServer::Connection : public std::enable_shared_from_this<Connection
   }
 
  private:
+  bool paused() const { return m_outbox_bytes > m_impl.limits.pause_bytes; }
+
   // Handles every complete line in the buffer, then reads more.
   void process() {
-    while (!m_waiting) {
+    while (!m_waiting && !gone() && !paused()) {
       const std::size_t newline = m_buffer.find('\n');
       if (newline == std::string::npos) break;
       std::string line = m_buffer.substr(0, newline);
       m_buffer.erase(0, newline + 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.find_first_not_of(" \t") == std::string::npos) continue;
-      json body = json::parse(line, nullptr, /*allow_exceptions=*/false);
-      if (!body.is_object()) {
-        send(error_reply("malformed JSON request"));
+      auto body = parse_request(line);
+      if (!body) {
+        send(error_reply(body.error()));
         continue;
       }
       m_waiting = true;
-      m_impl.enqueue(Request(std::move(body), shared_from_this()));
+      m_impl.enqueue(Request(std::move(*body), shared_from_this()));
+      watch_for_hang_up();
     }
-    if (!m_waiting && !m_reading) read_more();
+    if (!m_waiting && !m_reading && !m_read_ended && !gone() && !paused()) read_more();
+  }
+
+  static tl::expected<json, std::string> parse_request(std::string_view line) {
+    // Not kept between lines: a long line of tiny values would leave its tokens allocated.
+    strict_json::Document document;
+    if (!document.parse(line) || document.root().kind() != strict_json::TokenKind::BeginObject)
+      return tl::unexpected(std::string("malformed JSON request"));
+    // The document holds every member as written; the only way a parsed value fails to become
+    // a tree is an object naming the same key twice.
+    json body;
+    if (!strict_json::decode(document.root(), body)) return tl::unexpected(std::string("duplicate key in JSON request"));
+    return body;
   }
 
   void read_more() {
     m_reading = true;
     m_socket.async_read_some(asio::buffer(m_chunk), [self = shared_from_this()](std::error_code error, std::size_t n) {
       self->m_reading = false;
-      if (error) return;  // closed or failed: the connection ends when the last owner lets go
+      if (self->gone()) return;
+      if (error == asio::error::eof) {
+        // The client may only have shut down its writing side and still wait for replies; a
+        // client that closed its socket entirely reads nothing any more.
+        self->m_read_ended = true;
+        if (self->peer_closed()) self->disconnect();
+        return;
+      }
+      if (error) {
+        self->disconnect();
+        return;
+      }
       self->take(std::string_view(self->m_chunk.data(), n));
       self->process();
     });
+  }
+
+  // Nothing is read while a request waits for the interface thread, so a hang-up would go
+  // unnoticed until its reply is written. A hang-up or a socket error ends this wait, a
+  // half-close does not. The wait does not keep the connection alive by itself.
+  void watch_for_hang_up() {
+    if (m_watching) return;
+    m_watching = true;
+    m_socket.async_wait(stream::socket::wait_error, [weak = weak_from_this()](std::error_code error) {
+      const auto self = weak.lock();
+      if (!self || self->gone()) return;
+      self->m_watching = false;
+      if (!error && self->peer_closed()) self->disconnect();
+    });
+  }
+
+  // True when both directions of the socket are shut: the peer closed it rather than only
+  // shutting down its writing side (a Unix socket then reports a hang-up).
+  bool peer_closed() {
+    pollfd fd{m_socket.native_handle(), POLLOUT, 0};
+    return ::poll(&fd, 1, 0) == 1 && (fd.revents & (POLLHUP | POLLERR)) != 0;
   }
 
   void take(std::string_view data) {
@@ -118,27 +174,57 @@ class ControlServer::Connection : public std::enable_shared_from_this<Connection
   }
 
   void send(const json& reply) {
+    if (gone()) return;
     m_outbox.push_back(reply.dump(-1, ' ', false, json::error_handler_t::replace) + "\n");
+    m_outbox_bytes += m_outbox.back().size();
+    if (m_outbox_bytes > m_impl.limits.close_bytes) {
+      spdlog::warn("control socket: disconnected a client with {} bytes of replies unread", m_outbox_bytes);
+      disconnect();
+      return;
+    }
     if (m_outbox.size() == 1) write_next();
   }
 
   void write_next() {
     asio::async_write(m_socket, asio::buffer(m_outbox.front()), [self = shared_from_this()](std::error_code error, std::size_t) {
-      if (error) return;
+      if (self->gone()) return;
+      if (error) {
+        self->disconnect();  // EPIPE, ECONNRESET: nobody reads any more
+        return;
+      }
+      const bool was_paused = self->paused();
+      self->m_outbox_bytes -= self->m_outbox.front().size();
       self->m_outbox.pop_front();
       if (!self->m_outbox.empty()) self->write_next();
+      if (was_paused && !self->paused()) self->process();
     });
+  }
+
+  // Ends the connection for good and frees what it held. Handlers still pending see `gone`
+  // and stop; a request waiting for the interface thread reports itself abandoned.
+  void disconnect() {
+    if (gone()) return;
+    m_gone.store(true, std::memory_order_release);
+    std::error_code ignored;
+    m_socket.close(ignored);  // first: a pending write still points into the outbox
+    m_outbox = {};
+    m_outbox_bytes = 0;
+    m_buffer = {};
   }
 
   Impl& m_impl;
   stream::socket m_socket;
   std::shared_ptr<bool> m_alive;
+  std::atomic<bool> m_gone{false};
   std::array<char, 65536> m_chunk{};
   std::string m_buffer;
   std::deque<std::string> m_outbox;
+  std::size_t m_outbox_bytes = 0;
   bool m_discarding = false;
   bool m_waiting = false;
   bool m_reading = false;
+  bool m_read_ended = false;
+  bool m_watching = false;
 };
 
 void ControlServer::Impl::accept() {
@@ -174,6 +260,8 @@ ControlServer::Request::~Request() {
   if (m_connection) m_connection->answer(error_reply("request was not handled"));
 }
 
+bool ControlServer::Request::abandoned() const { return m_connection && m_connection->gone(); }
+
 void ControlServer::Request::reply(json reply) {
   if (!m_connection) return;
   m_connection->answer(std::move(reply));
@@ -182,6 +270,12 @@ void ControlServer::Request::reply(json reply) {
 
 tl::expected<std::unique_ptr<ControlServer>, std::string> ControlServer::start(const std::filesystem::path& path,
                                                                               std::function<void()> wake) {
+  return start(path, std::move(wake), Limits{});
+}
+
+tl::expected<std::unique_ptr<ControlServer>, std::string> ControlServer::start(const std::filesystem::path& path,
+                                                                              std::function<void()> wake,
+                                                                              Limits limits) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (!S_ISSOCK(st.st_mode)) return tl::unexpected("control socket path is taken: " + path.native());
@@ -189,6 +283,7 @@ tl::expected<std::unique_ptr<ControlServer>, std::string> ControlServer::start(c
   }
   auto impl = std::make_unique<Impl>();
   impl->wake = std::move(wake);
+  impl->limits = limits;
   std::error_code error;
   impl->acceptor.open(stream(), error);
   if (!error) impl->acceptor.bind(stream::endpoint(path.native()), error);

@@ -21,9 +21,24 @@ namespace vemo::control {
 // Replies the server gives by itself, keeping the connection open:
 //   a line over max_line_bytes           {"ok": false, "error": "request line too long"}
 //   a line that is not a JSON object     {"ok": false, "error": "malformed JSON request"}
+//   an object that names a key twice,    {"ok": false, "error": "duplicate key in JSON request"}
+//     at any depth
+//
+// A client that does not read its replies cannot make the server hold them without bound:
+// while more than Limits::pause_bytes of its replies wait unwritten, no further lines of it are
+// read or handled; when its waiting replies exceed Limits::close_bytes (one reply that large)
+// it is disconnected. A client is gone once a write to it fails or it has closed its socket
+// entirely: its unread lines are dropped and its requests waiting for the interface thread say
+// so through Request::abandoned. A client that only shut down its writing side is still
+// answered.
 class ControlServer {
  public:
   static constexpr std::size_t max_line_bytes = std::size_t{1} << 20;
+
+  struct Limits {
+    std::size_t pause_bytes = std::size_t{4} << 20;
+    std::size_t close_bytes = std::size_t{64} << 20;
+  };
 
   class Connection;
 
@@ -37,6 +52,8 @@ class ControlServer {
     ~Request();
 
     const nlohmann::json& body() const { return m_body; }
+    // True once the client has gone: nobody will read the reply, so the request should not run.
+    bool abandoned() const;
     void reply(nlohmann::json reply);
 
    private:
@@ -49,6 +66,8 @@ class ControlServer {
   // waiting, so that an idle interface thread can wake up.
   static tl::expected<std::unique_ptr<ControlServer>, std::string> start(const std::filesystem::path& path,
                                                                         std::function<void()> wake);
+  static tl::expected<std::unique_ptr<ControlServer>, std::string> start(const std::filesystem::path& path,
+                                                                        std::function<void()> wake, Limits limits);
   ~ControlServer();
 
   const std::filesystem::path& path() const { return m_path; }
