@@ -162,7 +162,7 @@ ScrollCount count_thumbnail_requests() {
   vemo::app::AppEnvironment env;
   env.home = folders->root;
   FileExplorerWidget app(env, now);
-  auto service = std::make_shared<thumbnail::ThumbnailService>(folders->root / "thumbnails");
+  auto service = std::make_shared<thumbnail::ThumbnailService>(thumbnail::CacheFolders::under(folders->root / "cache"));
   app.set_thumbnail_service(service);
   app.navigate(folders->large);
   app.update(vemo::app::msg::SetViewMode{vemo::app::ViewMode::Grid});

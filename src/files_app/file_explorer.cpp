@@ -45,6 +45,7 @@ AppEnvironment AppEnvironment::from_process() {
   };
   if (auto config = xdg("XDG_CONFIG_HOME", ".config")) env.config_dir = *config / "vemo-files";
   env.data_dir = xdg("XDG_DATA_HOME", ".local/share");
+  env.cache_dir = xdg("XDG_CACHE_HOME", ".cache");
   return env;
 }
 
@@ -61,7 +62,8 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
   m_user_dirs = vemo_ui::sysdirs::UserDirs::from_system();
   if (m_user_dirs.home != m_env.home) m_user_dirs = vemo_ui::sysdirs::UserDirs::from_config(m_env.home, std::nullopt);
   m_favorites = favorites::load_favorites(m_env.config_dir, m_env.home, m_user_dirs);
-  m_thumbnails = std::make_shared<thumbnail::ThumbnailService>();
+  m_thumbnails = std::make_shared<thumbnail::ThumbnailService>(
+      m_env.cache_dir ? thumbnail::CacheFolders::under(*m_env.cache_dir) : thumbnail::CacheFolders{});
   m_toolbar = std::make_unique<views::FileToolbar>();
   m_toolbar->path_bar().set_completion_source([this](std::string_view typed) {
     std::vector<vemo_ui::Completion> out;

@@ -42,6 +42,7 @@ struct AppEnvironment {
   std::optional<std::filesystem::path> home;
   std::optional<std::filesystem::path> config_dir;  // the "vemo-files" configuration folder
   std::optional<std::filesystem::path> data_dir;    // the user data folder (holds the Trash)
+  std::optional<std::filesystem::path> cache_dir;   // the user cache folder (holds thumbnails)
 
   static AppEnvironment from_process();
   // The Trash's files folder, when there is a data folder.

@@ -1,10 +1,18 @@
 #include "views/file_view/file_view.hpp"
 
+#include <cairo.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "../platform/ui/ui_fixture.hpp"
 #include "i18n/display_format.hpp"
+#include "platform/thumbnail/shared_thumbnails.hpp"
 #include "platform/ui/offscreen.hpp"
+#include "support/test_dir.hpp"
 
 namespace vemo::views {
 namespace {
@@ -185,6 +193,56 @@ TEST(FileView, DrawsOnlyTheVisibleRangeAndPlacesTheRenameField) {
   f.view.configure(s);
   renderer->render_resilient(f.view, theme, f.ui.text, f.ui.now, vemo_ui::offscreen::OffscreenRenderer::Pass::DrawOnly);
   EXPECT_FALSE(f.cells.rename_rect->has_value());
+}
+
+// Thumbnails of local files outside the workspace go to the desktop's shared cache, where other
+// programs find them; those of workspace files stay in the service's own cache.
+TEST(FileView, OnlyFilesOutsideTheWorkspaceShareTheirThumbnails) {
+  vemo::testing::TestDir dir;
+  std::filesystem::create_directory(dir / "workspace");
+  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 64);
+  std::vector<model::FileEntry> entries;
+  for (const auto& path : {dir / "outside.png", dir / "workspace/inside.png"}) {
+    cairo_surface_write_to_png(picture, path.c_str());
+    model::FileEntry e;
+    e.name = path.filename().native();
+    e.path = os::RawPath(path);
+    e.size = std::filesystem::file_size(path);
+    e.modified = os::Timestamp{1'700'000'000, 0};
+    if (path.parent_path() == dir / "workspace") e.sync = model::SyncState::Local;
+    entries.push_back(std::move(e));
+  }
+  cairo_surface_destroy(picture);
+  const std::vector<std::filesystem::path> roots = {dir / "workspace"};
+  const auto cache = dir / "cache";
+  auto service = std::make_shared<thumbnail::ThumbnailService>(thumbnail::CacheFolders::under(cache));
+
+  FileViewCells cells;
+  FileView view(cells);
+  FileViewState state;
+  state.entries = &entries;
+  state.layout = FileLayout::Grid;
+  state.thumbnails = service;
+  state.images = std::make_shared<ImageCache>();
+  state.roots = &roots;
+  view.configure(state);
+  vemo_ui::testing::EventFixture ui;
+  ui.place(view, Rect{0, 0, 700, 400});
+  auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(700, 400);
+  ASSERT_TRUE(renderer);
+  renderer->render_resilient(view, ui.theme, ui.text, ui.now, vemo_ui::offscreen::OffscreenRenderer::Pass::DrawOnly);
+  for (int i = 0; i < 400 && service->pending() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(service->pending(), 0u);
+
+  const auto names = [](const std::filesystem::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().native());
+    return out;
+  };
+  const auto uri = thumbnail::file_uri(dir / "outside.png");
+  ASSERT_TRUE(uri);
+  EXPECT_EQ(names(cache / "thumbnails/large"), std::vector<std::string>{thumbnail::shared_thumbnail_name(*uri)});
+  EXPECT_EQ(names(cache / "vemo-file-explorer-thumbnails").size(), 1u);
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ tl::expected<void, int> rename_plain(const char* from, const char* to) {
   return {};
 }
 
+tl::expected<void, int> rename_plain_at(int dir, const char* from, const char* to) {
+  if (::renameat(dir, from, dir, to) != 0) return tl::unexpected(errno);
+  return {};
+}
+
 tl::expected<Fd, int> open_folder(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return tl::unexpected(errno);

@@ -45,6 +45,9 @@ tl::expected<struct stat, int> status_of_fd(int fd);
 tl::expected<void, int> rename_no_replace(const char* from, const char* to);
 // A plain rename (replaces an existing file target); only for callers that checked the target.
 tl::expected<void, int> rename_plain(const char* from, const char* to);
+// A plain rename of `from` onto `to`, both names in the folder handle `dir` (replaces an existing
+// file `to`); for publishing a finished file over an older version inside a private folder.
+tl::expected<void, int> rename_plain_at(int dir, const char* from, const char* to);
 
 // Opens a folder for reading entries and relative operations; a final link is refused.
 tl::expected<Fd, int> open_folder(const char* path);

@@ -3,18 +3,24 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <cairo.h>
+#include <fcntl.h>
 #include <glib.h>
 #include <poppler.h>
 #include <sodium.h>
+#include <spdlog/spdlog.h>
+#include <sys/stat.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
-#include "platform/atomic_file/atomic_file.hpp"
+#include "platform/os/file_ops.hpp"
 #include "platform/os/xattr.hpp"
+#include "platform/thumbnail/cache_folder.hpp"
+#include "platform/thumbnail/png_text.hpp"
+#include "platform/thumbnail/shared_thumbnails.hpp"
 #include "platform/ui/icons.hpp"
 
 namespace thumbnail {
@@ -46,16 +52,32 @@ std::string lower_extension(const fs::path& path) {
   return ext;
 }
 
+// Opens a file to read its content, following links as the listing does. Anything but a
+// regular file is refused before a read could wait on it forever (a named pipe called
+// "picture.png" would otherwise hold a worker, and the shutdown that joins it).
+std::optional<vemo::os::Fd> open_regular(const fs::path& path) {
+  vemo::os::Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd.valid()) return std::nullopt;
+  const auto st = vemo::os::status_of_fd(fd.get());
+  if (!st || !S_ISREG(st->st_mode)) return std::nullopt;
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::nullopt;
+  return fd;
+}
+
 std::optional<std::string> read_bounded(const fs::path& path, std::size_t limit) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  const auto fd = open_regular(path);
+  if (!fd) return std::nullopt;
   std::string bytes;
   char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+  for (;;) {
+    const ssize_t n = ::read(fd->get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(n));
     if (bytes.size() > limit) return std::nullopt;
   }
-  return bytes;
 }
 
 // Copies a cairo surface scaled down to fit `size_px` (never up).
@@ -96,20 +118,12 @@ cairo_status_t read_chunk(void* closure, unsigned char* data, unsigned int lengt
   return CAIRO_STATUS_SUCCESS;
 }
 
-bool write_png(const fs::path& path, const Pixels& p) {
-  cairo_surface_t* s = cairo_image_surface_create_for_data(const_cast<unsigned char*>(p.data.data()), CAIRO_FORMAT_ARGB32,
-                                                           p.width, p.height, p.stride);
-  std::string bytes;
-  const auto status = cairo_surface_write_to_png_stream(
-      s,
-      [](void* closure, const unsigned char* data, unsigned int length) {
-        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &bytes);
-  cairo_surface_destroy(s);
-  if (status != CAIRO_STATUS_SUCCESS) return false;
-  return atomic_file::write_creating_parent(path, bytes).has_value();
+// A thumbnail read back from a cache folder: anyone who could write there may have made it.
+std::optional<Pixels> decode_cached(const std::string& bytes, unsigned size_px) {
+  const auto dims = png_dimensions(bytes);
+  if (!dims || dims->first > ThumbnailService::max_cached_side || dims->second > ThumbnailService::max_cached_side)
+    return std::nullopt;
+  return decode_png(bytes, size_px);
 }
 
 }  // namespace
@@ -222,10 +236,9 @@ void keep_pdf_state() {
 
 std::optional<Pixels> render_pdf_first_page(const fs::path& path, unsigned size_px) {
   keep_pdf_state();
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  if (uri == nullptr) return std::nullopt;
-  PopplerDocument* doc = poppler_document_new_from_file(uri, nullptr, nullptr);
-  g_free(uri);
+  auto fd = open_regular(path);
+  if (!fd) return std::nullopt;
+  PopplerDocument* doc = poppler_document_new_from_fd(fd->release(), nullptr, nullptr);  // takes the descriptor
   if (doc == nullptr) return std::nullopt;
   std::optional<Pixels> out;
   if (PopplerPage* page = poppler_document_get_page(doc, 0)) {
@@ -253,10 +266,12 @@ std::optional<Pixels> render_pdf_first_page(const fs::path& path, unsigned size_
 std::optional<Pixels> epub_cover(const fs::path& path, unsigned size_px) {
   // The first picture whose name says "cover", else the first picture at all.
   const auto find = [&](bool cover_only) -> std::optional<std::pair<std::string, std::string>> {
+    const auto fd = open_regular(path);
+    if (!fd) return std::nullopt;
     archive* a = archive_read_new();
     archive_read_support_format_zip(a);
     std::optional<std::pair<std::string, std::string>> found;
-    if (archive_read_open_filename(a, path.c_str(), 65536) == ARCHIVE_OK) {
+    if (archive_read_open_fd(a, fd->get(), 65536) == ARCHIVE_OK) {
       archive_entry* entry = nullptr;
       while (!found && archive_read_next_header(a, &entry) == ARCHIVE_OK) {
         std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
@@ -285,15 +300,29 @@ std::optional<Pixels> epub_cover(const fs::path& path, unsigned size_px) {
   return image->first == ".png" ? decode_png(image->second, size_px) : decode_jpeg(image->second, size_px);
 }
 
-fs::path ThumbnailService::default_cache_dir() {
-  std::error_code error;
-  fs::path tmp = fs::temp_directory_path(error);
-  if (error) tmp = "/tmp";
-  return tmp / "vemo-file-explorer-thumbnails";
+CacheFolders CacheFolders::under(const fs::path& cache_home) {
+  return {cache_home / "vemo-file-explorer-thumbnails", cache_home / "thumbnails"};
 }
 
-ThumbnailService::ThumbnailService(fs::path cache_dir, unsigned workers, unsigned size_px)
-    : m_cache_dir(std::move(cache_dir)), m_size(size_px) {
+// The cache folders as opened by the first job. A folder that is absent here was refused or
+// could not be made: it is not used at all.
+struct ThumbnailService::Disk {
+  std::optional<CacheFolder> own;
+  std::optional<CacheFolder> shared;        // the shared folder for our size: read and written
+  std::optional<CacheFolder> shared_other;  // the other size: read when up to date, never written
+  std::vector<fs::path> roots;              // where thumbnails of files are never kept
+
+  bool holds(const fs::path& path) const {
+    for (const auto& root : roots) {
+      const auto relative = path.lexically_normal().lexically_relative(root);
+      if (!relative.empty() && *relative.begin() != "..") return true;
+    }
+    return false;
+  }
+};
+
+ThumbnailService::ThumbnailService(CacheFolders folders, unsigned workers, unsigned size_px)
+    : m_folders(std::move(folders)), m_size(size_px) {
   if (sodium_init() < 0) workers = 0;  // no keys without the hash: nothing is made
   for (unsigned i = 0; i < workers; ++i) m_threads.emplace_back([this] { work(); });
 }
@@ -308,14 +337,14 @@ ThumbnailService::~ThumbnailService() {
 }
 
 std::optional<Thumb> ThumbnailService::request_file(const ThumbKey& key, std::uint8_t category,
-                                                    const std::optional<fs::path>& path) {
+                                                    const std::optional<fs::path>& path, Sharing sharing) {
   const std::string id = key.hex();
   std::lock_guard lock(m_mutex);
   ++m_requests;
   if (auto it = m_ready.find(id); it != m_ready.end()) return it->second;
   if (m_states.contains(id)) return std::nullopt;
   m_states[id] = State::Queued;
-  m_queue.push_front(Job{key, category, path});
+  m_queue.push_front(Job{key, category, path, sharing});
   m_wake.notify_one();
   return std::nullopt;
 }
@@ -360,11 +389,85 @@ void ThumbnailService::work() {
   }
 }
 
-std::optional<Pixels> ThumbnailService::make(const Job& job) const {
-  const fs::path cached = m_cache_dir / (job.key.hex() + ".png");
-  if (auto bytes = read_bounded(cached, max_file_bytes))
-    if (auto pixels = decode_png(*bytes, m_size)) return pixels;
+const ThumbnailService::Disk& ThumbnailService::disk() {
+  std::call_once(m_disk_opened, [this] {
+    auto disk = std::make_unique<Disk>();
+    const auto refused = [](const CacheFolderError& e) {
+      spdlog::warn("thumbnail cache folder neither read nor written: {}", e.text);
+    };
+    if (m_folders.own) {
+      disk->roots.push_back(m_folders.own->lexically_normal());
+      auto own = CacheFolder::open(*m_folders.own, Missing::Create);
+      if (own) disk->own = std::move(*own);
+      else refused(own.error());
+    }
+    const auto size_folder = shared_size_folder(m_size);
+    if (m_folders.shared && size_folder) {
+      disk->roots.push_back(m_folders.shared->lexically_normal());
+      auto root = CacheFolder::open(*m_folders.shared, Missing::Create);
+      if (root) {
+        auto ours = root->child(*size_folder, Missing::Create);
+        if (ours) disk->shared = std::move(*ours);
+        else refused(ours.error());
+        auto other = root->child(*size_folder == "large" ? "normal" : "large", Missing::Absent);
+        if (other) disk->shared_other = std::move(*other);
+        else if (other.error().kind != CacheFolderError::Kind::Absent) refused(other.error());
+      } else {
+        refused(root.error());
+      }
+    }
+    m_disk = std::move(disk);
+  });
+  return *m_disk;
+}
+
+std::optional<Pixels> ThumbnailService::make(const Job& job) {
+  const Disk& disk = this->disk();
+  // Thumbnails of cached thumbnails would add files to the folder being shown, each of which
+  // would then get a thumbnail of its own.
+  const bool cacheable = !job.path || !disk.holds(*job.path);
+
+  // The shared cache knows a file by its URI and holds a thumbnail valid for one modification
+  // time. The time is read before the file itself: a change after that point leaves a stale
+  // thumbnail, never a current-looking one of older content.
+  struct Shared {
+    std::string uri;
+    std::string name;
+    struct stat st;
+  };
+  std::optional<Shared> shared;
+  if (cacheable && job.sharing == Sharing::Desktop && job.path && (disk.shared || disk.shared_other)) {
+    struct stat st {};
+    if (const auto uri = file_uri(*job.path); uri && ::stat(job.path->c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      shared = Shared{*uri, shared_thumbnail_name(*uri), st};
+  }
+  if (shared)
+    for (const auto* folder : {&disk.shared, &disk.shared_other})
+      if (*folder)
+        if (auto bytes = (*folder)->read(shared->name, max_cached_bytes))
+          if (is_current_thumbnail(*bytes, shared->uri, shared->st.st_mtim.tv_sec))
+            if (auto pixels = decode_cached(*bytes, m_size)) return pixels;
+
+  const std::string own_name = job.key.hex() + ".png";
+  if (cacheable && disk.own)
+    if (auto bytes = disk.own->read(own_name, max_cached_bytes))
+      if (auto pixels = decode_cached(*bytes, m_size)) return pixels;
+
   if (!job.path) return std::nullopt;
+  auto made = make_from_file(job);
+  if (!made || !cacheable) return made;
+  // A thumbnail that cannot be kept is made again next time.
+  if (shared && disk.shared) {
+    if (auto png = encode_shared_thumbnail(*made, shared->uri, shared->st.st_mtim.tv_sec,
+                                           static_cast<std::uint64_t>(shared->st.st_size)))
+      (void)disk.shared->write(shared->name, *png);
+  } else if (disk.own) {
+    if (auto png = encode_png(*made, {})) (void)disk.own->write(own_name, *png);
+  }
+  return made;
+}
+
+std::optional<Pixels> ThumbnailService::make_from_file(const Job& job) const {
   std::optional<Pixels> made;
   std::string attribute;
   if (vemo::os::get_xattr(job.path->c_str(), "user.vemo.thumb", max_attribute_bytes, attribute))
@@ -380,9 +483,6 @@ std::optional<Pixels> ThumbnailService::make(const Job& job) const {
   } else if (!made && ext == ".epub") {
     made = epub_cover(*job.path, m_size);
   }
-  // The folder is shared by every run of the program; a thumbnail that cannot be kept is
-  // made again next time.
-  if (made) (void)write_png(cached, *made);
   return made;
 }
 

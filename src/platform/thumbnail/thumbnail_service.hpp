@@ -39,28 +39,58 @@ struct Pixels {
 };
 using Thumb = std::shared_ptr<const Pixels>;
 
-// Thumbnails made on worker threads of its own and kept in memory and in a folder of the
-// temporary folder. Pictures (PNG, JPEG), the first page of PDF documents, EPUB covers, and
-// the picture the collaboration service publishes in `user.vemo.thumb` are understood.
+// Where thumbnails are kept on disk. Both are optional: without either the service keeps
+// thumbnails in memory only.
+struct CacheFolders {
+  // The service's own private cache, thumbnails by key.
+  std::optional<std::filesystem::path> own;
+  // The desktop's shared thumbnail cache (holding "normal" and "large"), for local files
+  // outside the workspace.
+  std::optional<std::filesystem::path> shared;
+
+  // Both in the user's cache folder (`$XDG_CACHE_HOME`, else `~/.cache`).
+  static CacheFolders under(const std::filesystem::path& cache_home);
+};
+
+// Which disk caches a file's thumbnail may live in.
+enum class Sharing {
+  // The service's own cache only. For workspace content: it may not be on this device, and
+  // its key may be a content hash that says nothing to other programs.
+  Private,
+  // For a local file outside the workspace: the desktop's shared cache, read when its
+  // thumbnail is up to date and written when one is made; the own cache stands in where the
+  // shared one cannot be used.
+  Desktop,
+};
+
+// Thumbnails made on worker threads of its own and kept in memory and in the cache folders.
+// Pictures (PNG, JPEG), the first page of PDF documents, EPUB covers, and the picture the
+// collaboration service publishes in `user.vemo.thumb` are understood.
 //
 // `request_file` never blocks: it answers a finished thumbnail, or nothing while the work is
 // queued, running, or failed (a failure is remembered and not tried again). Without a path
 // the request can only be answered from the caches: no file is read.
+//
+// The cache folders are opened by the first job and checked before any use (see CacheFolder):
+// a folder that is not this user's private folder is refused for the life of the service,
+// with one warning in the log, and never read or written. Cached files are untrusted input:
+// bounded in size and dimensions, and a file that does not decode is a miss. Pictures inside
+// the cache folders themselves get thumbnails in memory only.
 class ThumbnailService {
  public:
   static constexpr unsigned default_size = 256;
   static constexpr std::size_t max_attribute_bytes = 256 * 1024;
+  // Bounds for a thumbnail read back from a cache folder.
+  static constexpr std::size_t max_cached_bytes = 4 * 1024 * 1024;
+  static constexpr std::uint32_t max_cached_side = 1024;
 
-  explicit ThumbnailService(std::filesystem::path cache_dir = default_cache_dir(), unsigned workers = 2,
-                            unsigned size_px = default_size);
+  explicit ThumbnailService(CacheFolders folders, unsigned workers = 2, unsigned size_px = default_size);
   ~ThumbnailService();
   ThumbnailService(const ThumbnailService&) = delete;
   ThumbnailService& operator=(const ThumbnailService&) = delete;
 
-  static std::filesystem::path default_cache_dir();
-
   std::optional<Thumb> request_file(const ThumbKey& key, std::uint8_t category,
-                                    const std::optional<std::filesystem::path>& path);
+                                    const std::optional<std::filesystem::path>& path, Sharing sharing);
 
   unsigned size_px() const { return m_size; }
   // How many requests were made (every call counts), for measurements.
@@ -75,13 +105,19 @@ class ThumbnailService {
     ThumbKey key;
     std::uint8_t category = 0;
     std::optional<std::filesystem::path> path;
+    Sharing sharing = Sharing::Private;
   };
+  struct Disk;
   enum class State { Queued, Failed };
   void work();
-  std::optional<Pixels> make(const Job& job) const;
+  const Disk& disk();
+  std::optional<Pixels> make(const Job& job);
+  std::optional<Pixels> make_from_file(const Job& job) const;
 
-  std::filesystem::path m_cache_dir;
+  CacheFolders m_folders;
   unsigned m_size;
+  std::once_flag m_disk_opened;
+  std::unique_ptr<Disk> m_disk;  // set once by the first job, read-only after that
   mutable std::mutex m_mutex;
   std::condition_variable m_wake;
   std::deque<Job> m_queue;  // newest first: what is on screen now wins

@@ -103,7 +103,8 @@ struct FileViewState {
   bool descending = false;
   bool focused = true;
   // Thumbnails: without a service every file shows its type. Inside the workspace roots a
-  // file is read only when its content is on this device.
+  // file is read only when its content is on this device, and its thumbnail stays in the
+  // service's own cache; outside them the desktop's shared cache is used too.
   std::shared_ptr<thumbnail::ThumbnailService> thumbnails;
   std::shared_ptr<ImageCache> images;
   const std::vector<std::filesystem::path>* roots = nullptr;

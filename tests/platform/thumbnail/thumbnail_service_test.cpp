@@ -2,9 +2,13 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <sys/stat.h>
 #include <turbojpeg.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -136,6 +140,69 @@ TEST(Thumbnail, DecodersFitThePictureIntoTheSize) {
   EXPECT_FALSE(render_pdf_first_page(dir / "bad.pdf", 256));
 }
 
+// A scanned page: one picture covering the page, as a scanner's PDF holds it. Its quarters
+// have their own colours so that a blank, shifted or flipped rendering shows.
+TEST(Thumbnail, AScannedPdfPageShowsItsPicture) {
+  TestDir dir;
+  struct Quarter {
+    double x, y;  // centre, as a fraction of the page
+    int r, g, b;
+  };
+  const std::vector<Quarter> quarters = {
+      {0.25, 0.25, 200, 30, 30}, {0.75, 0.25, 30, 160, 40}, {0.25, 0.75, 30, 40, 200}, {0.75, 0.75, 240, 200, 20}};
+  const int scan_w = 1240, scan_h = 1754;  // A4 at 150 dpi
+  cairo_surface_t* scan = cairo_image_surface_create(CAIRO_FORMAT_RGB24, scan_w, scan_h);
+  cairo_t* cr = cairo_create(scan);
+  for (const auto& q : quarters) {
+    cairo_set_source_rgb(cr, q.r / 255.0, q.g / 255.0, q.b / 255.0);
+    cairo_rectangle(cr, (q.x - 0.25) * scan_w, (q.y - 0.25) * scan_h, scan_w / 2.0, scan_h / 2.0);
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  const double page_w = 595, page_h = 842;
+  cairo_surface_t* pdf = cairo_pdf_surface_create((dir / "scan.pdf").c_str(), page_w, page_h);
+  cr = cairo_create(pdf);
+  cairo_scale(cr, page_w / scan_w, page_h / scan_h);
+  cairo_set_source_surface(cr, scan, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(pdf);
+  ASSERT_EQ(cairo_surface_status(pdf), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(pdf);
+  cairo_surface_destroy(scan);
+
+  const auto page = render_pdf_first_page(dir / "scan.pdf", 256);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->height, 256);
+  EXPECT_NEAR(page->width, 256 * page_w / page_h, 1);
+  for (const auto& q : quarters) {
+    const int x = static_cast<int>(q.x * page->width), y = static_cast<int>(q.y * page->height);
+    std::uint32_t argb = 0;
+    std::memcpy(&argb, page->data.data() + static_cast<std::size_t>(y) * page->stride + 4 * x, 4);
+    SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
+    EXPECT_NEAR(static_cast<int>((argb >> 16) & 255), q.r, 4);
+    EXPECT_NEAR(static_cast<int>((argb >> 8) & 255), q.g, 4);
+    EXPECT_NEAR(static_cast<int>(argb & 255), q.b, 4);
+    EXPECT_EQ(argb >> 24, 255u);
+  }
+}
+
+// A named pipe with a picture's or a document's name is no file to read: reading it would
+// wait for a writer forever, holding a worker and the shutdown that joins it.
+TEST(Thumbnail, ANamedPipeIsNoPicture) {
+  TestDir dir;
+  ThumbnailService service(CacheFolders{});
+  std::vector<ThumbKey> keys;
+  for (const char* name : {"pipe.png", "pipe.jpg", "pipe.pdf", "pipe.epub"}) {
+    ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
+    keys.push_back(ThumbKey::of_path_meta(dir / name, 1, 0));
+    service.request_file(keys.back(), category_for_path(dir / name), dir / name, Sharing::Desktop);
+  }
+  settle(service);
+  EXPECT_EQ(service.pending(), 0u);
+  for (const auto& key : keys) EXPECT_FALSE(service.request_file(key, 0, std::nullopt, Sharing::Desktop));
+}
+
 TEST(Thumbnail, KeysFollowPathTimeSizeAndContent) {
   const auto a = ThumbKey::of_path_meta("/a/b.png", 1000, 5);
   EXPECT_EQ(a, ThumbKey::of_path_meta("/a/b.png", 1000, 5));
@@ -160,31 +227,32 @@ TEST(Thumbnail, ServiceAnswersLaterFromItsWorkersAndItsCaches) {
   const auto key = ThumbKey::of_path_meta(dir / "pic.png", 1, 2);
   const auto note = ThumbKey::of_path_meta(dir / "note.txt", 1, 2);
   const auto broken = ThumbKey::of_path_meta(dir / "broken.png", 1, 2);
+  const CacheFolders folders{cache, std::nullopt};
   {
-    ThumbnailService service(cache);
-    EXPECT_FALSE(service.request_file(key, 0, dir / "pic.png"));  // never at once
-    EXPECT_FALSE(service.request_file(note, category_for_path(dir / "note.txt"), dir / "note.txt"));
-    EXPECT_FALSE(service.request_file(broken, 0, dir / "broken.png"));
+    ThumbnailService service(folders);
+    EXPECT_FALSE(service.request_file(key, 0, dir / "pic.png", Sharing::Private));  // never at once
+    EXPECT_FALSE(service.request_file(note, category_for_path(dir / "note.txt"), dir / "note.txt", Sharing::Private));
+    EXPECT_FALSE(service.request_file(broken, 0, dir / "broken.png", Sharing::Private));
     settle(service);
-    const auto thumb = service.request_file(key, 0, dir / "pic.png");
+    const auto thumb = service.request_file(key, 0, dir / "pic.png", Sharing::Private);
     ASSERT_TRUE(thumb);
     EXPECT_EQ((*thumb)->width, 256);
-    const auto published = service.request_file(note, 10, dir / "note.txt");
+    const auto published = service.request_file(note, 10, dir / "note.txt", Sharing::Private);
     ASSERT_TRUE(published);
     EXPECT_EQ((*published)->width, 64);
     // A failure is remembered, not tried again.
-    EXPECT_FALSE(service.request_file(broken, 0, dir / "broken.png"));
+    EXPECT_FALSE(service.request_file(broken, 0, dir / "broken.png", Sharing::Private));
     EXPECT_EQ(service.pending(), 0u);
     EXPECT_EQ(service.requests(), 6u);
   }
   // A request without a path reads no file: only the disk cache can answer it.
-  ThumbnailService later(cache);
+  ThumbnailService later(folders);
   const auto unknown = ThumbKey::of_path_meta(dir / "pic.png", 99, 2);
-  EXPECT_FALSE(later.request_file(unknown, 0, std::nullopt));
-  EXPECT_FALSE(later.request_file(key, 0, std::nullopt));
+  EXPECT_FALSE(later.request_file(unknown, 0, std::nullopt, Sharing::Private));
+  EXPECT_FALSE(later.request_file(key, 0, std::nullopt, Sharing::Private));
   settle(later);
-  EXPECT_FALSE(later.request_file(unknown, 0, std::nullopt));
-  EXPECT_TRUE(later.request_file(key, 0, std::nullopt));
+  EXPECT_FALSE(later.request_file(unknown, 0, std::nullopt, Sharing::Private));
+  EXPECT_TRUE(later.request_file(key, 0, std::nullopt, Sharing::Private));
 }
 
 }  // namespace
