@@ -1,0 +1,131 @@
+#pragma once
+
+// The real program without a display, started for an end-to-end test and driven through its
+// control socket as automation would.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "command/resource_id.hpp"
+#include "platform/actions/control_server.hpp"
+#include "support/test_dir.hpp"
+
+extern char** environ;
+
+namespace vemo::testing {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// One running file-explorer with its own socket, home and settings folders.
+class FilesProcess {
+ public:
+  FilesProcess(const TestDir& dir, const std::filesystem::path& start, std::string size = "900x600")
+      : m_socket(dir / "files.sock") {
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      if (entry.starts_with("SDL_VIDEODRIVER=") || entry.starts_with("VEMO_FILES_CONTROL_SOCKET=") ||
+          entry.starts_with("HOME=") || entry.starts_with("XDG_") || entry.starts_with("VEMO_WORKSPACE_ROOTS="))
+        continue;
+      env_strings.emplace_back(entry);
+    }
+    env_strings.push_back("SDL_VIDEODRIVER=dummy");
+    env_strings.push_back("VEMO_FILES_CONTROL_SOCKET=" + m_socket.native());
+    env_strings.push_back("HOME=" + (dir / "home").native());
+    env_strings.push_back("VEMO_WORKSPACE_ROOTS=");
+    env_strings.push_back("VEMO_FILES_WINDOW_SIZE=" + size);
+    std::filesystem::create_directories(dir / "home");
+    std::vector<char*> envp;
+    for (auto& s : env_strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string program = FILE_EXPLORER_PATH, path = start.native();
+    char* argv[] = {program.data(), path.data(), nullptr};
+    if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv, envp.data()) != 0) m_pid = -1;
+    // Wait for the socket to answer (the window comes up first).
+    for (int i = 0; i < 200 && !request({{"op", "state"}}).value("ok", false); ++i) std::this_thread::sleep_for(50ms);
+  }
+
+  ~FilesProcess() {
+    if (m_pid <= 0) return;
+    request({{"op", "quit"}});
+    for (int i = 0; i < 100; ++i) {
+      if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) return;
+      std::this_thread::sleep_for(50ms);
+    }
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, nullptr, 0);
+  }
+
+  json request(const json& body) const {
+    const auto reply = vemo::control::send_request(m_socket, body.dump());
+    if (!reply) return {{"ok", false}, {"error", reply.error().text}};
+    return json::parse(*reply, nullptr, false);
+  }
+  json state() const { return request({{"op", "state"}}); }
+
+  // Opens the entry with this path through its published "open" action.
+  json open(const std::filesystem::path& path) const {
+    return request({{"op", "invoke"},
+                    {"address", "files.entry:" + vemo::command::local_resource_id(path.native())},
+                    {"action", "open"},
+                    {"kind", "view"}});
+  }
+
+  // Runs frames until `done` holds for the state, for at most a few seconds of real time.
+  template <class Done>
+  json wait_for(Done done) const {
+    json s;
+    for (int i = 0; i < 100; ++i) {
+      request({{"op", "frame"}});
+      s = state();
+      if (done(s)) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return s;
+  }
+
+  bool started() const { return m_pid > 0; }
+  // Ends the program at once, as a crash or kill -9 would.
+  void kill_now() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+  }
+  const std::filesystem::path& socket() const { return m_socket; }
+
+  // Resident memory in bytes (VmRSS), 0 when it cannot be read.
+  std::size_t resident_bytes() const {
+    std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with("VmRSS:")) return std::stoull(line.substr(6)) * 1024;
+    return 0;
+  }
+
+ private:
+  std::filesystem::path m_socket;
+  pid_t m_pid = -1;
+};
+
+// An accessible node by id, searched depth first.
+inline std::optional<json> find_node(const json& node, const std::string& id) {
+  if (node.value("id", "") == id) return node;
+  for (const auto& child : node.value("children", json::array()))
+    if (auto found = find_node(child, id)) return found;
+  return std::nullopt;
+}
+
+}  // namespace vemo::testing
