@@ -200,4 +200,17 @@ tl::expected<std::string, int> real_path(const char* path) {
   return result;
 }
 
+std::optional<std::string> read_at_most(int fd, std::size_t limit) {
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > limit) return std::nullopt;
+  }
+}
+
 }  // namespace vemo::os

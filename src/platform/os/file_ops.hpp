@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <tl/expected.hpp>
@@ -81,6 +82,10 @@ tl::expected<void, ByteCopyError> copy_bytes(int in, int out);
 tl::expected<void, int> write_new_file(const char* path, const std::string& data, unsigned mode = 0600);
 
 tl::expected<std::string, int> real_path(const char* path);
+
+// Everything `fd` still has to read, or nothing when it cannot be read or holds more than
+// `limit` bytes (checked as it is read: a file may grow after its size was looked at).
+std::optional<std::string> read_at_most(int fd, std::size_t limit);
 
 
 }  // namespace vemo::os

@@ -79,16 +79,7 @@ std::optional<std::string> CacheFolder::read(const std::string& name, std::size_
   const auto st = vemo::os::status_of_fd(fd->get());
   if (!st || !S_ISREG(st->st_mode) || st->st_uid != ::geteuid() || static_cast<std::uint64_t>(st->st_size) > limit)
     return std::nullopt;
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd->get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > limit) return std::nullopt;  // grew after the status was read
-  }
+  return vemo::os::read_at_most(fd->get(), limit);
 }
 
 tl::expected<void, std::string> CacheFolder::write(const std::string& name, std::string_view bytes) const {

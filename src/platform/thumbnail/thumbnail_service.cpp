@@ -68,16 +68,7 @@ std::optional<vemo::os::Fd> open_regular(const fs::path& path) {
 std::optional<std::string> read_bounded(const fs::path& path, std::size_t limit) {
   const auto fd = open_regular(path);
   if (!fd) return std::nullopt;
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd->get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > limit) return std::nullopt;
-  }
+  return vemo::os::read_at_most(fd->get(), limit);
 }
 
 // Copies a cairo surface scaled down to fit `size_px` (never up).
