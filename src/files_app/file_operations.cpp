@@ -252,7 +252,7 @@ void FileExplorerWidget::empty_trash() {
 bool FileExplorerWidget::apply(const msg::RequestEmptyTrash&) {
   std::size_t count = 0;
   if (const auto trash = trash_component(m_env))
-    if (auto listed = trash->list()) count = listed->size();
+    if (auto listed = trash->list(trash::Trash::Detail::Files)) count = listed->size();
   m_confirmation = Confirmation{ConfirmationKind::EmptyTrash,
                                 {},
                                 i18n::tr("files-empty-trash-title"),

@@ -28,7 +28,7 @@ Listing list_trash(const trash::Trash& trash, Recover recover) {
     // A restore to another file system sets the trashed item aside in its trash folder.
     if (recover == Recover::Yes) fileops::recover_transfers(folder / "files");
   }
-  auto items = trash.list();
+  auto items = trash.list(trash::Trash::Detail::Files);
   if (!items) return listing;
   listing.entries.reserve(items->size());
   for (const trash::TrashedItem& item : *items)

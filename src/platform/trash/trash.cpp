@@ -172,7 +172,7 @@ void read_info(const fs::path& trash, TrashedItem& item) {
 // Names that transfers give their private folders and records; they are not trashed items.
 bool is_transfer_leftover(std::string_view name) { return name.starts_with(".vemo-transfer-"); }
 
-void list_one(const fs::path& trash, std::vector<TrashedItem>& items) {
+void list_one(const fs::path& trash, Trash::Detail detail, std::vector<TrashedItem>& items) {
   auto reader = os::DirectoryReader::open(trash / "files");
   if (!reader) return;
   std::vector<std::string> names;
@@ -184,7 +184,7 @@ void list_one(const fs::path& trash, std::vector<TrashedItem>& items) {
     if (!os::status_no_follow(item.info_file.c_str())) {
       if (is_transfer_leftover(name)) continue;
       item.problem = "its trash information is missing";
-    } else {
+    } else if (detail == Trash::Detail::Full) {
       read_info(trash, item);
     }
     items.push_back(std::move(item));
@@ -327,9 +327,9 @@ std::vector<fs::path> Trash::folders() const {
   return found;
 }
 
-tl::expected<std::vector<TrashedItem>, std::string> Trash::list() const {
+tl::expected<std::vector<TrashedItem>, std::string> Trash::list(Detail detail) const {
   std::vector<TrashedItem> items;
-  for (const fs::path& trash : folders()) list_one(trash, items);
+  for (const fs::path& trash : folders()) list_one(trash, detail, items);
   return items;
 }
 

@@ -40,8 +40,13 @@ class Trash {
   // (items moved before it stay in the trash).
   tl::expected<void, std::string> move_to_trash(const std::vector<std::filesystem::path>& paths) const;
 
+  enum class Detail {
+    Full,   // each item's information file is read
+    Files,  // only `file` and `info_file` are set: enough to show the items, cheap for a large trash
+  };
+
   // Every item of every trash folder found: the home trash and those of the mounted volumes.
-  tl::expected<std::vector<TrashedItem>, std::string> list() const;
+  tl::expected<std::vector<TrashedItem>, std::string> list(Detail detail = Detail::Full) const;
 
   // Moves an item to another file system: `from` to exactly `to`, never replacing anything.
   using CrossDeviceMove = std::function<tl::expected<void, std::string>(const std::filesystem::path& from,
