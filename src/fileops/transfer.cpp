@@ -125,12 +125,9 @@ std::string discard_staging(Staging& staging, std::string error) {
   auto removed = parent ? os::remove_tree_at(parent->get(), name.c_str(), os::Removal::MakeRemovable)
                         : tl::expected<void, os::TreeError>(tl::unexpected(os::TreeError{
                               os::TreeError::Side::Source, {}, os::TreeError::Kind::System, parent.error()}));
-  if (!removed) {
-    error += "; private staging retained at " + display(staging.payload) + ": " + os::reason(removed.error());
-    staging.record.release();
-  } else {
-    staging.record.release();  // its file went with the folder
-  }
+  if (!removed) error += "; private staging retained at " + display(staging.payload) + ": " + os::reason(removed.error());
+  // Removed, its record went with it; retained, whoever lists the folder next may remove it.
+  staging.record.release();
   return error;
 }
 
