@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench fuzz clean
+.PHONY: deps configure build run test sanitize bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -20,17 +20,29 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The program and every test built with clang under AddressSanitizer (leaks included) and
+# UndefinedBehaviorSanitizer in build-asan; the first finding fails the test that caused it.
+sanitize: deps
+	@if [ ! -f build-asan/build.ninja ]; then CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DFILES_SANITIZE=ON; fi
+	@cmake --build build-asan -j $(JOBS)
+	@cd build-asan && ctest --output-on-failure -j $(JOBS)
+
 bench: build
 	@status=0; for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_counters_tabular=true || status=1; done; exit $$status
 
-# Each fuzzer runs FUZZ_SECONDS on its seed corpus (copied, so the tree stays clean).
+# Each fuzzer runs FUZZ_SECONDS on its seed corpus (copied, so the tree stays clean) and the
+# run fails at the first crash, leak, sanitizer finding or input that takes over 30 s; the input
+# is kept in build-fuzz/artifacts.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@if [ ! -f build-fuzz/build.ninja ]; then CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DFILES_FUZZ=ON; fi
-	@cmake --build build-fuzz -j $(JOBS)
-	@for f in build-fuzz/fuzz/fuzz_*; do name=$${f##*/fuzz_}; mkdir -p build-fuzz/corpus/$$name; \
-	  cp -n fuzz/corpus/$$name/* build-fuzz/corpus/$$name/ 2>/dev/null; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -max_len=20000 build-fuzz/corpus/$$name || exit 1; done
+	@cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	@mkdir -p build-fuzz/artifacts
+	@for f in build-fuzz/fuzz/fuzz_*; do [ -f $$f ] && [ -x $$f ] || continue; name=$${f##*/fuzz_}; \
+	  mkdir -p build-fuzz/corpus/$$name; cp -n fuzz/corpus/$$name/* build-fuzz/corpus/$$name/ 2>/dev/null; \
+	  echo "== fuzz_$$name: $(FUZZ_SECONDS) s"; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -max_len=20000 -timeout=30 -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/artifacts/$$name- build-fuzz/corpus/$$name || exit 1; done
 
 clean:
-	rm -rf $(BUILD) build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "command/resource_id.hpp"
@@ -58,13 +59,23 @@ class FilesProcess {
     for (int i = 0; i < 200 && !request({{"op", "state"}}).value("ok", false); ++i) std::this_thread::sleep_for(50ms);
   }
 
+  // Asked to quit, the program ends by itself with status 0: a crash, or a sanitizer finding
+  // in the sanitizer build (leaks are reported at exit), fails the test that ran it.
   ~FilesProcess() {
     if (m_pid <= 0) return;
     request({{"op", "quit"}});
-    for (int i = 0; i < 100; ++i) {
-      if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) return;
+    // Generous: the sanitizer build checks the whole heap for leaks on the way out.
+    for (int i = 0; i < 600; ++i) {
+      int status = 0;
+      if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "file-explorer ended with " << (WIFEXITED(status) ? "status " : "signal ")
+            << (WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status)) << " (its standard error says why)";
+        return;
+      }
       std::this_thread::sleep_for(50ms);
     }
+    ADD_FAILURE() << "file-explorer did not quit when asked";
     ::kill(m_pid, SIGKILL);
     ::waitpid(m_pid, nullptr, 0);
   }

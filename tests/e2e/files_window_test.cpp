@@ -60,6 +60,9 @@ TEST(FilesWindow, PointerAndKeysInARealWindow) {
   }
   EXPECT_EQ(state["location"], (dir / "top").native());
   ask(socket, {{"op", "quit"}});
+  // Generous: the sanitizer build checks the whole heap for leaks on the way out.
+  const auto ended = files.wait_exit(30s);
+  EXPECT_TRUE(exited_cleanly(ended)) << "file-explorer " << describe_exit(ended);
 }
 
 }  // namespace

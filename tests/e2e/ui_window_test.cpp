@@ -166,6 +166,9 @@ TEST_F(UiWindow, DemoWindowMatchesOffscreenReactsToClicksAndKeysAndIdlesWithoutC
   x("xdotool type --delay 30 hello");
   x("xdotool key Return");
   EXPECT_TRUE(wait_for_line(out, "commit demo.input: hello", 10s));
+
+  const auto ended = demo.wait_exit(30s, Child::Signal::Terminate);
+  EXPECT_TRUE(exited_cleanly(ended)) << "ui-demo " << describe_exit(ended);
 }
 
 }  // namespace

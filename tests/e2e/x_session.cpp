@@ -91,6 +91,15 @@ Child::Child(const std::string& display, const std::vector<std::string>& argv, c
   ::dup2(out, STDOUT_FILENO);
   ::setenv("DISPLAY", display.c_str(), 1);
   ::unsetenv("SDL_VIDEODRIVER");
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  // SDL presents the window through an OpenGL texture when it can, and unloads the GL driver
+  // when the window closes while the driver's own state still holds its allocations: the leak
+  // checker would then report them with no library to name. The window shows the same pixels
+  // when SDL copies them itself.
+  ::setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+#endif
+#endif
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -102,6 +111,34 @@ Child::~Child() {
   if (m_pid <= 0) return;
   ::kill(m_pid, SIGTERM);
   ::waitpid(m_pid, nullptr, 0);
+}
+
+std::optional<int> Child::wait_exit(std::chrono::seconds timeout, Signal signal) {
+  if (m_pid <= 0) return std::nullopt;
+  if (signal == Signal::Terminate) ::kill(m_pid, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(m_pid, SIGKILL);
+      ::waitpid(m_pid, nullptr, 0);
+      m_pid = -1;
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  m_pid = -1;
+  return status;
+}
+
+bool exited_cleanly(const std::optional<int>& status) {
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
+std::string describe_exit(const std::optional<int>& status) {
+  if (!status) return "did not end and was killed";
+  if (WIFEXITED(*status)) return "exited with status " + std::to_string(WEXITSTATUS(*status));
+  return "ended by signal " + std::to_string(WTERMSIG(*status));
 }
 
 long Child::cpu_ticks() const {

@@ -47,12 +47,22 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   pid_t pid() const { return m_pid; }
+  // Waits up to `timeout` for the program to end (after the test asked it to quit, or after
+  // SIGTERM with Signal::Terminate, which the toolkit turns into a quit) and reaps it. The
+  // wait status, or nothing when it had to be killed. A program that ends with a failure
+  // status has crashed or, in the sanitizer build, reported a finding.
+  enum class Signal { None, Terminate };
+  std::optional<int> wait_exit(std::chrono::seconds timeout, Signal signal = Signal::None);
   // CPU time (user + system) used so far, in clock ticks.
   long cpu_ticks() const;
 
  private:
   pid_t m_pid = -1;
 };
+
+// Whether a wait status from Child::wait_exit is a clean exit, and a description otherwise.
+bool exited_cleanly(const std::optional<int>& status);
+std::string describe_exit(const std::optional<int>& status);
 
 // Waits until the file holds a line equal to `line`.
 bool wait_for_line(const std::filesystem::path& file, const std::string& line, std::chrono::seconds timeout);
