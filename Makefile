@@ -32,7 +32,7 @@ bench: build
 
 # Each fuzzer runs FUZZ_SECONDS on its seed corpus (copied, so the tree stays clean) and the
 # run fails at the first crash, leak, sanitizer finding or input that takes over 30 s; the input
-# is kept in build-fuzz/artifacts.
+# is kept in build-fuzz/artifacts, the whole log in build-fuzz/fuzz_NAME.log.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@if [ ! -f build-fuzz/build.ninja ]; then CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DFILES_FUZZ=ON; fi
@@ -41,8 +41,10 @@ fuzz: deps
 	@for f in build-fuzz/fuzz/fuzz_*; do [ -f $$f ] && [ -x $$f ] || continue; name=$${f##*/fuzz_}; \
 	  mkdir -p build-fuzz/corpus/$$name; cp -n fuzz/corpus/$$name/* build-fuzz/corpus/$$name/ 2>/dev/null; \
 	  echo "== fuzz_$$name: $(FUZZ_SECONDS) s"; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -max_len=20000 -timeout=30 -print_final_stats=1 \
-	    -artifact_prefix=build-fuzz/artifacts/$$name- build-fuzz/corpus/$$name || exit 1; done
+	  $$f -max_total_time=$(FUZZ_SECONDS) -max_len=20000 -timeout=30 -verbosity=0 -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/artifacts/$$name- build-fuzz/corpus/$$name > build-fuzz/fuzz_$$name.log 2>&1; \
+	  status=$$?; sed '/Recommended dictionary/,/End of recommended dictionary/d' build-fuzz/fuzz_$$name.log; \
+	  [ $$status -eq 0 ] || exit 1; done
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz
