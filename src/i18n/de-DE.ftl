@@ -371,6 +371,7 @@ files-load-error-detail = { $error } · { $path }
 files-a11y-load-error = Ordner konnte nicht geladen werden: { $error }. Erneut versuchen ist verfügbar
 files-a11y-panel-details = { $title }. { $summary }. { $details }. Mit Escape schließen
 files-a11y-dialog-close = { $summary }. Mit Escape schließen
+files-sheet-close = Schließen
 files-a11y-activity = Aktivität in Dateien
 files-a11y-current-folder = Aktueller Ordner: { $path }
 files-a11y-places = Orte

@@ -75,7 +75,7 @@ TEST(CatalogFiles, EnglishHasEverySectionWithItsMessages) {
       {"Accessible collaborative state", 15},
       {"Service and received-share errors/status", 40},
       {"Application chrome and navigation", 21},
-      {"List, empty/error state and accessibility", 31},
+      {"List, empty/error state and accessibility", 32},
       {"Properties", 12},
       {"Ordinary operation results", 29},
       {"Context, view and sort menus", 31},
@@ -83,7 +83,7 @@ TEST(CatalogFiles, EnglishHasEverySectionWithItsMessages) {
       {"File-operation validation", 37},
   };
   EXPECT_EQ(english.sections, expected);
-  EXPECT_EQ(english.ids.size(), 427u);
+  EXPECT_EQ(english.ids.size(), 428u);
   EXPECT_EQ(english.ids.front(), "files-time-unknown");
 }
 
