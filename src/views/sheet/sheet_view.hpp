@@ -1,0 +1,137 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/ui/widget.hpp"
+
+namespace vemo::views {
+
+// The kinds of confirming button a sheet can carry. The numbers are stable: automation and
+// the application's messages name kinds by them.
+enum class SheetActionKind {
+  DestructiveEviction = 0,
+  PermanentDelete = 1,
+  EmptyTrash = 2,
+  MergeApplySafe = 3,
+  NearbyChooseDestination = 4,
+  NearbyRetry = 5,
+};
+
+// The catalog id of the button's label.
+std::string_view sheet_action_label_id(SheetActionKind kind);
+// The catalog id of the sentence that tells assistive technology what pressing it does.
+std::string_view sheet_action_description_id(SheetActionKind kind);
+// Danger-styled kinds lose data when confirmed; the others are drawn in the accent colour.
+bool sheet_action_is_danger(SheetActionKind kind);
+
+// What one sheet shows. Texts are localised already; the button's label is looked up from
+// the kind when drawn, so a sheet built before a locale change still labels its button right.
+struct SheetContent {
+  std::string title;
+  std::string summary;
+  std::vector<std::string> details;  // any number; the card shows as many as fit, at most 14
+  std::optional<SheetActionKind> action;
+  bool operator==(const SheetContent&) const = default;
+};
+
+// Where everything of a sheet lies in a window of a given size. A pure function of the
+// window and the content, shared by drawing, hit testing and the accessible tree.
+struct SheetGeometry {
+  static constexpr std::size_t max_lines = 14;
+  static constexpr double line_pitch = 27;
+
+  vemo_ui::Rect card;
+  vemo_ui::Rect title;    // the band the title is drawn in, as wide as its clip
+  vemo_ui::Rect summary;  // likewise for the summary
+  std::vector<vemo_ui::Rect> lines;  // the detail lines that are shown, in order
+  std::optional<vemo_ui::Rect> button;
+  vemo_ui::Rect close;  // the close control's zone
+};
+
+// The card is min(max(W, 320), 680) − 32 wide and centred. Its height is 143 without
+// detail lines, else 116 + 27 per line (at most 14); 58 more with a button; then limited to
+// H − 32 and raised to at least 180. Lines start 88 below the card's top, one every 27, and
+// are shown while their top stays at or above 26 above the card's bottom; with a button,
+// above the 58 reserved for it as well, so that a short window never draws a line under it.
+SheetGeometry sheet_geometry(vemo_ui::Size window, const SheetContent& content);
+
+namespace sheet_report {
+// The button was pressed; the sheet closed with it and no Closed follows.
+struct Confirm {
+  SheetActionKind kind;
+  bool operator==(const Confirm&) const = default;
+};
+// The user dismissed the sheet (Escape, the close control, a click outside the card).
+struct Closed {
+  bool operator==(const Closed&) const = default;
+};
+}  // namespace sheet_report
+using SheetReport = std::variant<sheet_report::Confirm, sheet_report::Closed>;
+
+// The window's modal card, drawn as an overlay above everything. While open it takes every
+// pointer, wheel, key and text event, so nothing beneath reacts.
+//
+// Pointer, on a primary release (only when the press began in the same zone while the sheet
+// was open; the release of the click that opened it does nothing):
+//   zone              | release does
+//   ------------------+-----------------------------
+//   the button        | report Confirm, close
+//   outside the card  | report Closed, close
+//   the close zone    | report Closed, close
+//   rest of the card  | nothing
+// Keys: Escape dismisses; Tab and Shift+Tab move the focus between the button and the close
+// control (only the close control without a button); Enter or Space presses the focused one
+// (auto-repeats do not). The focus starts on the close control for danger kinds, so that an
+// Enter meant for something else never destroys data, and on the button otherwise.
+//
+// Reports tell what the user did: each user dismissal reports Closed once, a confirmation
+// reports Confirm alone. `open` and `close` called by the application report nothing.
+class SheetView final : public vemo_ui::Widget {
+ public:
+  enum class Control { Button, Close };
+
+  // Shows `content`, replacing any open sheet.
+  void open(SheetContent content);
+  void close();
+  bool is_open() const { return m_content.has_value(); }
+  const std::optional<SheetContent>& content() const { return m_content; }
+  // The control with the keyboard focus; nothing while closed.
+  std::optional<Control> focused_control() const;
+  // The geometry in the window the sheet was last laid out in.
+  std::optional<SheetGeometry> geometry() const;
+  std::vector<SheetReport> take_reports() { return std::exchange(m_reports, {}); }
+
+  vemo_ui::LayoutNode build_layout(vemo_ui::LayoutContext& ctx) override;
+  void draw(vemo_ui::Painter&) override {}
+  void draw_overlay(vemo_ui::Painter& painter) override;
+  vemo_ui::EventResult handle_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx) override;
+  std::string_view type_name() const override { return "SheetView"; }
+  std::string_view key() const override { return "files.sheet"; }
+  vemo_ui::CursorShape cursor_shape(vemo_ui::Point position) const override;
+  bool wants_pointer_capture() const override { return is_open(); }
+  void collect_damage(std::vector<vemo_ui::Rect>& damage) const override;
+  std::optional<vemo_ui::AccessNode> accessibility() const override;
+  bool perform_semantic_action(std::string_view node_id, std::string_view action) override;
+
+ private:
+  enum class Zone { Button, Close, Card, Outside };
+  Zone zone_at(vemo_ui::Point p) const;
+  void press(Control control);
+  void dismiss();
+  void move_focus();
+
+  std::optional<SheetContent> m_content;
+  vemo_ui::Size m_window;
+  Control m_focus = Control::Close;
+  std::optional<Zone> m_pressed;  // where the primary press that is still down began
+  std::optional<Zone> m_hover;
+  std::vector<SheetReport> m_reports;
+};
+
+}  // namespace vemo::views
