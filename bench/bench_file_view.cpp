@@ -6,6 +6,8 @@
 //   frame/list/100k/end                 the list scrolled to its end
 //   frame/list/100k/all                 the list with every entry selected
 //   frame/grid/100k, frame/grid/100     the same in the grid
+//   frame/list/100k/menu, …/sheet       the list at the top with the context menu open, and
+//                                       with the keyboard shortcuts sheet over it
 //   thumbnails                          scrolling the grid through the 100 000 entries asks
 //                                       for thumbnails only for entries on screen (counted)
 //
@@ -98,7 +100,7 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-enum class Where { Top, End, AllSelected };
+enum class Where { Top, End, AllSelected, Menu, Sheet };
 
 void run_frames(benchmark::State& state, const char* name, const fs::path& folder, vemo::app::ViewMode mode, Where where) {
   const vemo_ui::Instant now = vemo_ui::Clock::now();
@@ -122,6 +124,15 @@ void run_frames(benchmark::State& state, const char* name, const fs::path& folde
     app.update(vemo::app::msg::MoveCursor{vemo::app::CursorMove::Last});
     renderer->render_resilient(app, theme, now);
   }
+  if (where == Where::Menu) {
+    app.update(vemo::app::msg::PressRow{3});
+    app.update(vemo::app::msg::OpenContextMenu{vemo_ui::Point{900, 300}});
+    renderer->render_resilient(app, theme, now);
+  }
+  if (where == Where::Sheet) {
+    app.update(vemo::app::msg::ShowShortcuts{});
+    renderer->render_resilient(app, theme, now);
+  }
   auto& samples = frame_samples[name];
   for (auto _ : state) {
     const double start = thread_cpu_ms();
@@ -134,6 +145,8 @@ void run_frames(benchmark::State& state, const char* name, const fs::path& folde
 void BM_FrameListLarge(benchmark::State& s) { run_frames(s, "BM_FrameListLarge", folders->large, vemo::app::ViewMode::List, Where::Top); }
 void BM_FrameListLargeEnd(benchmark::State& s) { run_frames(s, "BM_FrameListLargeEnd", folders->large, vemo::app::ViewMode::List, Where::End); }
 void BM_FrameListLargeAll(benchmark::State& s) { run_frames(s, "BM_FrameListLargeAll", folders->large, vemo::app::ViewMode::List, Where::AllSelected); }
+void BM_FrameListLargeMenu(benchmark::State& s) { run_frames(s, "BM_FrameListLargeMenu", folders->large, vemo::app::ViewMode::List, Where::Menu); }
+void BM_FrameListLargeSheet(benchmark::State& s) { run_frames(s, "BM_FrameListLargeSheet", folders->large, vemo::app::ViewMode::List, Where::Sheet); }
 void BM_FrameListSmallAll(benchmark::State& s) { run_frames(s, "BM_FrameListSmallAll", folders->small, vemo::app::ViewMode::List, Where::AllSelected); }
 void BM_FrameListSmall(benchmark::State& s) { run_frames(s, "BM_FrameListSmall", folders->small, vemo::app::ViewMode::List, Where::Top); }
 void BM_FrameGridLarge(benchmark::State& s) { run_frames(s, "BM_FrameGridLarge", folders->large, vemo::app::ViewMode::Grid, Where::Top); }
@@ -143,6 +156,8 @@ void BM_FrameGridSmall(benchmark::State& s) { run_frames(s, "BM_FrameGridSmall",
 BENCHMARK(BM_FrameListLarge)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_FrameListLargeEnd)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_FrameListLargeAll)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_FrameListLargeMenu)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_FrameListLargeSheet)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_FrameListSmallAll)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_FrameListSmall)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_FrameGridLarge)->Unit(benchmark::kMillisecond)->Repetitions(5);
@@ -319,6 +334,8 @@ int main(int argc, char** argv) {
       {"list frame at 1920x1080: 100k entries / 100 entries", list_large / list_small, 1.2, "x"},
       {"grid frame at 1920x1080: 100k entries / 100 entries", grid_large / grid_small, 1.2, "x"},
       {"list frame, every entry selected: 100k entries / 100 entries", list_all, 1.2, "x"},
+      {"list frame of 100k entries, context menu open / closed", frame_ms("BM_FrameListLargeMenu") / frame_ms("BM_FrameListLarge"), 1.1, "x"},
+      {"list frame of 100k entries, sheet open / closed", frame_ms("BM_FrameListLargeSheet") / frame_ms("BM_FrameListLarge"), 1.1, "x"},
       {"worst frame of the 100k folder (ms of CPU)", worst_large, 4, ""},
       // The visible range holds one spare row above and below the screen.
       {"thumbnail requests a frame / tiles on screen", scroll.requests_per_frame / scroll.tiles_on_screen, 1.5, "x"},

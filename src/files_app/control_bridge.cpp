@@ -1,5 +1,6 @@
 #include "files_app/control_bridge.hpp"
 
+#include "i18n/catalog.hpp"
 #include "platform/atomic_file/atomic_file.hpp"
 #include "platform/text/lossy_utf8.hpp"
 
@@ -84,14 +85,43 @@ std::optional<double> number(const json& request, const char* key) {
   return it->get<double>();
 }
 
-// The open sheet: for now the confirmation of a destructive step.
+// The open sheet: its texts and its button's label.
 json sheet_json(const FileExplorerWidget& app) {
-  const auto& confirmation = app.confirmation();
-  if (!confirmation) return json();
-  return {{"title", confirmation->title},
-          {"summary", confirmation->summary},
-          {"details", confirmation->details},
-          {"action", confirmation->action}};
+  const auto& sheet = app.sheet();
+  if (!sheet) return json();
+  const auto& content = sheet->content;
+  return {{"title", content.title},
+          {"summary", content.summary},
+          {"details", content.details},
+          {"action", content.action ? json(i18n::tr(views::sheet_action_label_id(*content.action))) : json()}};
+}
+
+// The open menu: its rows ("-" for a separator), the checked ones, the ones that do something,
+// and where it is drawn.
+void add_menu_json(const FileExplorerWidget& app, json& state) {
+  const Menu* menu = app.open_menu();
+  if (menu == nullptr) {
+    state["menu"] = json();
+    state["menu_checked"] = json();
+    state["menu_enabled"] = json();
+    state["menu_frame"] = json();
+    return;
+  }
+  json labels = json::array(), checked = json::array(), enabled = json::array();
+  for (const auto& item : *menu) {
+    if (item.kind == MenuItem::Kind::Separator) {
+      labels.push_back("-");
+      continue;
+    }
+    labels.push_back(item.label);
+    if (item.kind == MenuItem::Kind::Check && item.checked) checked.push_back(item.label);
+    if (item.action) enabled.push_back(item.label);
+  }
+  const vemo_ui::Rect frame = app.open_menu_widget()->frame();
+  state["menu"] = std::move(labels);
+  state["menu_checked"] = std::move(checked);
+  state["menu_enabled"] = std::move(enabled);
+  state["menu_frame"] = {{"x", frame.x}, {"y", frame.y}, {"width", frame.width}, {"height", frame.height}};
 }
 
 }  // namespace
@@ -100,7 +130,7 @@ json state_json(const FileExplorerWidget& app) {
   json entries = json::array();
   for (const auto& e : app.entries()) entries.push_back(e.name);
   const auto& selection = app.selection();
-  return ok({{"location", text::lossy_utf8(app.location().native())},
+  json state = ok({{"location", text::lossy_utf8(app.location().native())},
              {"entries", entries},
              {"selection", selection.selected()},
              {"cursor", selection.cursor() ? json(*selection.cursor()) : json()},
@@ -113,8 +143,9 @@ json state_json(const FileExplorerWidget& app) {
              {"item_size_level", app.item_size_level()},
              {"renaming", app.renaming() ? json(app.renaming()->row) : json()},
              {"sheet", sheet_json(app)},
-             {"menu", json()},
              {"loading", app.loading()}});
+  add_menu_json(app, state);
+  return state;
 }
 
 namespace {

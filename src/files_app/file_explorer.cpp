@@ -22,7 +22,9 @@
 #include "model/workspace_roots.hpp"
 #include "platform/sysdirs/home.hpp"
 #include "platform/text/lossy_utf8.hpp"
+#include "platform/ui/clipboard.hpp"
 #include "platform/ui/icons.hpp"
+#include "platform/ui/text_renderer.hpp"
 #include "platform/ui/painter.hpp"
 #include "platform/ui/services.hpp"
 #include "platform/ui/theme.hpp"
@@ -83,6 +85,9 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
   m_shell = std::make_unique<vemo_ui::widget::nav_shell::NavShell>();
   m_shell->set_sidebar(std::move(sidebar));
   m_shell->set_content(std::move(pane));
+  m_menu = std::make_unique<vemo_ui::widget::context_menu::ContextMenu>();
+  m_template_menu = std::make_unique<vemo_ui::widget::context_menu::ContextMenu>();
+  m_sheet_view = std::make_unique<views::SheetView>();
 
   // The first listing: a failure leaves the list empty without an error state.
   m_location = model::default_workspace_location();
@@ -312,14 +317,10 @@ bool FileExplorerWidget::apply(const msg::OpenTerminal&) {
   return false;
 }
 
-bool FileExplorerWidget::apply(const msg::AddFavorites&) {
-  std::vector<fs::path> candidates;
-  for (std::size_t i : m_selection.selected())
-    if (i < m_entries.size() && m_entries[i].is_dir) candidates.push_back(m_entries[i].path.fs());
-  if (candidates.empty()) candidates.push_back(m_location);
-  bool added = false;
-  for (const auto& path : candidates) added = favorites::add_favorite(m_favorites, path, m_env.home, m_user_dirs) || added;
-  if (!added) return false;
+bool FileExplorerWidget::apply(const msg::AddFavorite& m) {
+  std::error_code error;
+  if (!fs::is_directory(m.path, error)) return false;
+  if (!favorites::add_favorite(m_favorites, m.path, m_env.home, m_user_dirs)) return false;
   save_favorites();
   set_status(i18n::tr("files-added-favourite"));
   return true;
@@ -355,6 +356,39 @@ bool FileExplorerWidget::apply(const msg::EditLocation&) {
   if (m_toolbar->path_bar().editing()) return false;
   m_toolbar->path_bar().begin_edit();
   return true;
+}
+
+void FileExplorerWidget::show_loading_state() {
+  m_entries.clear();
+  m_selection.clear();
+  m_load_error.reset();
+  m_loading = true;
+  m_view_dirty = true;
+}
+
+void FileExplorerWidget::show_load_error(std::string error) {
+  m_entries.clear();
+  m_selection.clear();
+  m_loading = false;
+  m_load_error = std::move(error);
+  m_view_dirty = true;
+}
+
+void FileExplorerWidget::set_undo_record(std::vector<fs::path> paths) {
+  m_undo_trash = std::move(paths);
+  m_view_dirty = true;
+}
+
+void FileExplorerWidget::snap_places_open() {
+  m_shell->snap(true);
+  m_view_dirty = true;
+}
+
+vemo_ui::EventResult FileExplorerWidget::deliver(const vemo_ui::Event& event, vemo_ui::Size window) {
+  static vemo_ui::MemoryClipboard clipboard;
+  static const vemo_ui::Theme theme = vemo_ui::Theme::dark();
+  vemo_ui::EventContext ctx{m_now, theme, vemo_ui::TextRenderer::shared(), clipboard, window};
+  return handle_event(event, ctx);
 }
 
 // ---- listing helpers ------------------------------------------------------------------------
@@ -477,15 +511,14 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::folder_com
       std::error_code error;
       if (!fs::is_directory(m_location, error))
         return tl::unexpected(std::string("the current location cannot be a favourite"));
-      return handled(msg::AddFavorites{});
+      return handled(msg::AddFavorite{m_location});
     }
     case FolderCommand::RemoveFavorite: return handled(msg::RemoveFavorite{m_location});
     case FolderCommand::EmptyTrash:
       if (!is_trash()) return InvokeOutcome::NotHandled;
       return handled(msg::RequestEmptyTrash{});
     case FolderCommand::UndoTrash: return handled(msg::UndoTrash{});
-    case FolderCommand::KeyboardShortcuts:
-      return InvokeOutcome::NotHandled;
+    case FolderCommand::KeyboardShortcuts: return handled(msg::ShowShortcuts{});
   }
   return InvokeOutcome::NotHandled;
 }
@@ -501,10 +534,13 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::invoke_con
   if (control_id == "files.forward") return handled(msg::Forward{});
   if (control_id == "files.up") return handled(msg::Up{});
   if (control_id == "files.retry") return handled(msg::Refresh{});
+  if (control_id == "files.sort_menu") return handled(msg::OpenSortMenu{});
+  if (control_id == "files.view_menu") return handled(msg::OpenViewMenu{});
   if (control_id == "files.sidebar" && m_shell->sidebar_over_content()) return handled(msg::ToggleSidebar{});
-  // The buttons of the open confirmation: its action, and Cancel.
-  if (control_id == "files.sheet.confirm" && m_confirmation) return handled(msg::ConfirmSheet{});
-  if (control_id == "files.sheet.cancel" && m_confirmation) return handled(msg::CloseSheet{});
+  // The buttons of the open sheet: its action, and closing it.
+  if (control_id == "files.sheet.confirm" && m_sheet && m_sheet->content.action) return handled(msg::ConfirmSheet{});
+  if ((control_id == "files.sheet.close" || control_id == "files.sheet.cancel") && m_sheet)
+    return handled(msg::CloseSheet{});
   if (control_id == "files.view-mode" && argument) {
     if (*argument == "list" || *argument == "0") return handled(msg::SetViewMode{ViewMode::List});
     if (*argument == "grid" || *argument == "1") return handled(msg::SetViewMode{ViewMode::Grid});

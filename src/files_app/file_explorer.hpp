@@ -12,6 +12,7 @@
 
 #include "files_app/content_pane.hpp"
 #include "files_app/file_operations.hpp"
+#include "files_app/menus.hpp"
 #include "files_app/message.hpp"
 #include "model/file_entry.hpp"
 #include "model/sorting.hpp"
@@ -20,6 +21,7 @@
 #include "platform/ui/selection_model.hpp"
 #include "platform/ui/status_bubble.hpp"
 #include "platform/ui/widget.hpp"
+#include "platform/ui/widget/context_menu.hpp"
 #include "platform/ui/widget/nav_shell.hpp"
 #include "views/file_view/file_view.hpp"
 #include "views/places_sidebar/places_sidebar.hpp"
@@ -110,12 +112,24 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   const Clipboard& clipboard() const { return m_clipboard; }
   const std::optional<std::vector<std::filesystem::path>>& undo_trash() const { return m_undo_trash; }
   const std::optional<RenameState>& renaming() const { return m_renaming; }
-  const std::optional<Confirmation>& confirmation() const { return m_confirmation; }
+  const std::optional<OpenSheet>& sheet() const { return m_sheet; }
+  // The rows of the open menu (the template menu when it is open), or none.
+  const Menu* open_menu() const;
+  const vemo_ui::widget::context_menu::ContextMenu* open_menu_widget() const;
   // Thumbnails come from this service; without one every file shows its type.
   void set_thumbnail_service(std::shared_ptr<thumbnail::ThumbnailService> service) { m_thumbnails = std::move(service); }
   std::size_t thumbnails_pending() const { return m_thumbnails ? m_thumbnails->pending() : 0; }
   // Keeps the pill visible whatever the time (prepared pictures).
   void set_status_pinned(bool pinned) { m_status_pinned = pinned; }
+  // Prepared pictures show states that a user reaches over time; these put the window into
+  // them directly: an empty listing that is loading or that failed with `error`, an undo
+  // record for `paths`, the places laid open over a narrow window.
+  void show_loading_state();
+  void show_load_error(std::string error);
+  void set_undo_record(std::vector<std::filesystem::path> paths);
+  void snap_places_open();
+  // The window's input as the toolkit delivers it, for prepared pictures and tests.
+  vemo_ui::EventResult deliver(const vemo_ui::Event& event, vemo_ui::Size window);
 
   // Widget
   void sync(vemo_ui::FrameContext& ctx) override;
@@ -161,7 +175,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::OpenTerminal&);
   bool apply(const msg::EditLocation&);
   bool apply(const msg::ToggleSidebar&);
-  bool apply(const msg::AddFavorites&);
+  bool apply(const msg::AddFavorite& m);
   bool apply(const msg::RemoveFavorite& m);
   bool apply(const msg::MoveFavorite& m);
   void save_favorites();
@@ -191,8 +205,32 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::UndoTrash&);
   bool apply(const msg::RestoreFromTrash&);
   bool apply(const msg::RequestEmptyTrash&);
+  bool apply(const msg::RequestPermanentDelete&);
   bool apply(const msg::ConfirmSheet&);
   bool apply(const msg::CloseSheet&);
+  // Menus (menu_handling.cpp)
+  bool apply(const msg::OpenContextMenu& m);
+  bool apply(const msg::OpenViewMenu&);
+  bool apply(const msg::OpenSortMenu&);
+  bool apply(const msg::OpenTemplateMenu&);
+  bool apply(const msg::OpenPlaceMenu& m);
+  bool apply(const msg::CloseMenu&);
+  bool apply(const msg::ShowShortcuts&);
+  bool apply(const msg::ShowProperties& m);
+  ContextMenuFacts context_facts() const;
+  bool location_is_favourite() const;
+  void show_menu(Menu items, vemo_ui::Point anchor, vemo_ui::widget::context_menu::AnchorEdge edge);
+  void close_menus();
+  // Input while a menu is open goes to it alone; a chosen row's action is applied.
+  std::optional<vemo_ui::EventResult> route_menu_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx);
+  void take_menu_choice();
+  void draw_menus(vemo_ui::Painter& painter);
+  void open_sheet(OpenSheet sheet);
+  void close_sheet();
+  // Input while a sheet is open goes to it alone.
+  std::optional<vemo_ui::EventResult> route_sheet_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx);
+  void take_sheet_reports();
+  void draw_pill(vemo_ui::Painter& painter);
 
   std::vector<std::filesystem::path> selected_paths() const;
   std::vector<actions::Resource> template_resources(bool can_hold_new_entries) const;
@@ -273,7 +311,17 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::optional<std::vector<std::filesystem::path>> m_undo_trash;
   std::optional<RenameState> m_renaming;
   std::unique_ptr<vemo_ui::widget::text_input::TextInput> m_rename_field;
-  std::optional<Confirmation> m_confirmation;
+  std::optional<OpenSheet> m_sheet;
+  std::unique_ptr<views::SheetView> m_sheet_view;
+
+  // Menus: one slot for the context, view, sort and place menus, and one for the templates,
+  // which opens beside the row that offered it.
+  std::unique_ptr<vemo_ui::widget::context_menu::ContextMenu> m_menu;
+  Menu m_menu_items;
+  std::unique_ptr<vemo_ui::widget::context_menu::ContextMenu> m_template_menu;
+  Menu m_template_items;
+  std::optional<vemo_ui::Rect> m_submenu_origin;  // the row that asked for the templates
+  double m_body_text_size = 13;
 
   vemo_ui::Instant m_next_refresh_at;
   // The periodic re-read: a large folder takes long enough to read that the window would stall.

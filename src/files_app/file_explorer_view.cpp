@@ -56,12 +56,14 @@ views::ToolbarState FileExplorerWidget::toolbar_state() const {
   state.can_forward = !m_forward_stack.empty();
   state.has_parent = m_location.has_relative_path();
   state.grid = m_view_mode == ViewMode::Grid;
+  if (is_trash()) state.place_label = i18n::tr("files-place-trash");
   return state;
 }
 
 void FileExplorerWidget::sync(vemo_ui::FrameContext& ctx) {
   m_now = ctx.now;
   m_reduced_motion = ctx.theme.reduced_motion;
+  m_body_text_size = ctx.theme.text_sizes.body;
   periodic_refresh();
   m_shell->sync(ctx);
   m_toolbar->set_state(toolbar_state());
@@ -109,6 +111,8 @@ LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
   }
   LayoutNode body = m_shell->build_layout(ctx);
   body.height = Length::flex();
+  // The sheet covers the whole window whatever the layout gives the rest.
+  (void)m_sheet_view->build_layout(ctx);
   return LayoutNode::column(this).push(std::move(header)).push(std::move(body));
 }
 
@@ -123,7 +127,9 @@ bool FileExplorerWidget::sidebar_covers_content() const {
   return m_shell->sidebar_over_content() && m_shell->reveal() > 0;
 }
 
-std::vector<vemo_ui::Widget*> FileExplorerWidget::children_mut() { return {m_toolbar.get(), m_shell.get()}; }
+std::vector<vemo_ui::Widget*> FileExplorerWidget::children_mut() {
+  return {m_toolbar.get(), m_shell.get(), m_sheet_view.get(), m_menu.get(), m_template_menu.get()};
+}
 
 void FileExplorerWidget::draw(vemo_ui::Painter& painter) {
   // The window's background is already down: both the window and the offscreen renderer
@@ -134,7 +140,14 @@ void FileExplorerWidget::draw(vemo_ui::Painter& painter) {
 }
 
 void FileExplorerWidget::draw_overlay(vemo_ui::Painter& painter) {
-  Widget::draw_overlay(painter);
+  painter.draw_child_overlay(*m_toolbar);
+  painter.draw_child_overlay(*m_shell);
+  draw_pill(painter);
+  painter.draw_child_overlay(*m_sheet_view);
+  draw_menus(painter);
+}
+
+void FileExplorerWidget::draw_pill(vemo_ui::Painter& painter) {
   // Not over a sidebar that is laid over the content.
   if (sidebar_covers_content()) return;
   const std::string text = pill_text();
@@ -195,10 +208,12 @@ std::optional<Message> FileExplorerWidget::message_for_key(const vemo_ui::KeyEve
     case KeyAction::NewFolder: return msg::NewFolder{};
     case KeyAction::MoveToTrash: return msg::MoveToTrash{};
     case KeyAction::BeginRename: return msg::BeginRename{};
-    // Their features come with menus and sheets.
-    case KeyAction::ShowShortcuts:
+    case KeyAction::ShowShortcuts: return msg::ShowShortcuts{};
     case KeyAction::ContextMenu:
-      return std::nullopt;
+      // With nothing selected the key goes on to the focused child (a place's menu); when no
+      // child takes it, the folder's menu opens (handle_event).
+      if (m_selection.empty()) return std::nullopt;
+      return msg::OpenContextMenu{};
   }
   return std::nullopt;
 }
@@ -210,13 +225,9 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
   if (const auto* pointer = std::get_if<vemo_ui::PointerEvent>(&event)) m_pointer = pointer->position;
   else if (std::holds_alternative<vemo_ui::PointerLeaveEvent>(event)) m_pointer.reset();
   if (over_pill() != was_over_pill) request_redraw();  // the pill stops or starts fading
+  if (const auto routed = route_sheet_event(event, ctx)) return *routed;
+  if (const auto routed = route_menu_event(event, ctx)) return *routed;
   if (const auto routed = route_rename_event(event, ctx)) return *routed;
-  // An open confirmation takes Escape; its other input arrives with the sheets.
-  if (const auto* key = std::get_if<vemo_ui::KeyEvent>(&event);
-      key && m_confirmation && key->state == vemo_ui::KeyState::Pressed && key->key == "Escape") {
-    update(msg::CloseSheet{});
-    return vemo_ui::EventResult::Handled;
-  }
   // The window's keys come before the scroll area's own (Home and End move the cursor
   // rather than the view); what the map leaves alone goes on to the children.
   // While a path is typed, its field takes the keys before the window's shortcuts.
@@ -253,6 +264,12 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
       pointer && pointer->action == vemo_ui::PointerAction::Press &&
       pointer->button == vemo_ui::PointerButton::Secondary && m_content_rect.contains(pointer->position)) {
     update(msg::PressOutside{});
+    update(msg::OpenContextMenu{pointer->position});
+    return vemo_ui::EventResult::Handled;
+  }
+  if (const auto* key = std::get_if<vemo_ui::KeyEvent>(&event);
+      key && key->state == vemo_ui::KeyState::Pressed && key->key == "ContextMenu") {
+    update(msg::OpenContextMenu{});
     return vemo_ui::EventResult::Handled;
   }
   return vemo_ui::EventResult::Ignored;
@@ -264,9 +281,11 @@ void FileExplorerWidget::apply_reports() {
       // A place chosen from the places laid over the content puts them away.
       if (m_shell->sidebar_over_content() && m_shell->sidebar_open()) m_shell->set_sidebar_open(false, m_now);
       update(msg::Navigate{nav->path});
-    } else if (const auto* move = std::get_if<views::sidebar_report::Reorder>(&report))
+    } else if (const auto* move = std::get_if<views::sidebar_report::Reorder>(&report)) {
       update(msg::MoveFavorite{move->from, move->to});
-    // The place menu comes with the menus.
+    } else if (const auto* menu = std::get_if<views::sidebar_report::PlaceMenu>(&report)) {
+      update(msg::OpenPlaceMenu{menu->path, menu->at});
+    }
   }
   for (const auto& report : m_toolbar->path_bar().take_reports()) {
     if (const auto* nav = std::get_if<views::path_bar_report::Navigate>(&report)) update(msg::Navigate{nav->path});
@@ -286,8 +305,13 @@ void FileExplorerWidget::apply_reports() {
           else if constexpr (std::is_same_v<E, ev::ContextRequested>) {
             if (e.index) update(msg::ContextOnRow{*e.index});
             else update(msg::PressOutside{});
+            update(msg::OpenContextMenu{m_pointer});
           } else if constexpr (std::is_same_v<E, ev::CursorMoved>) update(msg::MoveCursorTo{e.index, e.extend});
-          else if constexpr (std::is_same_v<E, ev::SortColumnClicked>) update(msg::SetSortKey{e.key});
+          else if constexpr (std::is_same_v<E, ev::SortColumnClicked>) {
+            // The column that already sorts turns the order around.
+            if (e.key == m_sort_key) update(msg::ToggleSortDirection{});
+            else update(msg::SetSortKey{e.key});
+          }
         },
         event);
   }
@@ -344,21 +368,13 @@ std::optional<vemo_ui::AccessNode> FileExplorerWidget::accessibility() const {
   } else if (!m_loading && m_view) {
     if (auto list = m_view->accessibility()) window.children.push_back(std::move(*list));
   }
-  if (m_confirmation) {
-    // The open confirmation: what it says, and its action.
-    std::string details;
-    for (const auto& line : m_confirmation->details) details += (details.empty() ? "" : ". ") + line;
-    vemo_ui::AccessNode sheet("files.sheet", vemo_ui::AccessRole::Dialog, m_confirmation->title);
-    sheet.description = i18n::tr_args("files-a11y-panel-details", {{"title", m_confirmation->title},
-                                                                   {"summary", m_confirmation->summary},
-                                                                   {"details", details}});
-    vemo_ui::AccessNode action("files.sheet.confirm", vemo_ui::AccessRole::Button, m_confirmation->action);
-    action.description = i18n::tr("files-permanent-delete-loss");  // both confirmations delete for good
-    action.actions.push_back("default");
-    sheet.children.push_back(std::move(action));
-    window.children.push_back(std::move(sheet));
-    window.description = i18n::tr_args("files-a11y-dialog-close", {{"summary", m_confirmation->summary}});
-  }
+  if (m_sheet)
+    if (auto sheet = m_sheet_view->accessibility()) {
+      window.children.push_back(std::move(*sheet));
+      window.description = i18n::tr_args("files-a11y-dialog-close", {{"summary", m_sheet->content.summary}});
+    }
+  if (const auto* menu = open_menu_widget())
+    if (auto node = menu->accessibility()) window.children.push_back(std::move(*node));
   return window;
 }
 
@@ -367,7 +383,17 @@ bool FileExplorerWidget::perform_semantic_action(std::string_view node_id, std::
     update(msg::Refresh{});
     return true;
   }
-  if (node_id == "files.sheet.confirm" && action == "default" && m_confirmation) return update(msg::ConfirmSheet{});
+  if (m_sheet && node_id.starts_with("files.sheet")) {
+    const bool done = m_sheet_view->perform_semantic_action(node_id, action);
+    take_sheet_reports();
+    return done;
+  }
+  if (open_menu_widget() != nullptr && node_id.starts_with("menu_item:")) {
+    auto* menu = m_template_menu->is_open() ? m_template_menu.get() : m_menu.get();
+    const bool done = menu->perform_semantic_action(node_id, action);
+    take_menu_choice();
+    return done;
+  }
   if (node_id.starts_with("file_row:") && (action == "activate" || action == "default")) {
     const auto row = std::stoul(std::string(node_id.substr(9)));
     if (row < m_entries.size()) return update(msg::Open{m_entries[row].path.fs()});

@@ -12,6 +12,7 @@
 #include "fileops/transfer.hpp"
 #include "fileops/trash_ops.hpp"
 #include "files_app/file_explorer.hpp"
+#include "files_app/sheet_contents.hpp"
 #include "i18n/catalog.hpp"
 #include "model/workspace_roots.hpp"
 #include "platform/text/lossy_utf8.hpp"
@@ -136,20 +137,20 @@ bool FileExplorerWidget::apply(const msg::MoveToFolder& m) {
 
 // ---- Trash ----------------------------------------------------------------------------------
 
+bool FileExplorerWidget::apply(const msg::RequestPermanentDelete&) {
+  auto paths = selected_paths();
+  if (paths.empty() || !is_trash()) return false;
+  const std::size_t count = paths.size();
+  open_sheet(OpenSheet{permanent_delete_sheet(count), std::move(paths), m_location});
+  return true;
+}
+
 bool FileExplorerWidget::apply(const msg::MoveToTrash&) {
+  // Items already in the Trash are only ever deleted for good, after confirmation.
+  if (is_trash()) return apply(msg::RequestPermanentDelete{});
   auto paths = selected_paths();
   if (paths.empty()) return false;
   const std::size_t count = paths.size();
-  if (is_trash()) {
-    // Items already in the Trash are only ever deleted for good, after confirmation.
-    m_confirmation = Confirmation{ConfirmationKind::PermanentDelete,
-                                  std::move(paths),
-                                  i18n::tr_args("files-permanent-delete-title", {{"count", count}}),
-                                  i18n::tr_args("files-permanent-delete-summary", {{"count", count}}),
-                                  {i18n::tr("files-permanent-delete-loss")},
-                                  i18n::tr("files-permanent-delete-confirm")};
-    return true;
-  }
   const auto trash = trash_component(m_env);
   if (!trash) {
     set_status(i18n::tr_args("files-delete-failed", {{"error", no_trash}}));
@@ -253,27 +254,25 @@ bool FileExplorerWidget::apply(const msg::RequestEmptyTrash&) {
   std::size_t count = 0;
   if (const auto trash = trash_component(m_env))
     if (auto listed = trash->list(trash::Trash::Detail::Files)) count = listed->size();
-  m_confirmation = Confirmation{ConfirmationKind::EmptyTrash,
-                                {},
-                                i18n::tr("files-empty-trash-title"),
-                                i18n::tr_args("files-empty-trash-summary", {{"count", count}}),
-                                {i18n::tr("files-permanent-delete-loss")},
-                                i18n::tr("files-empty-trash-confirm")};
+  open_sheet(OpenSheet{empty_trash_sheet(count), {}, m_location});
   return true;
 }
 
 bool FileExplorerWidget::apply(const msg::ConfirmSheet&) {
-  if (!m_confirmation) return false;
-  const Confirmation confirmed = std::move(*m_confirmation);
-  m_confirmation.reset();
-  if (confirmed.kind == ConfirmationKind::PermanentDelete) permanently_delete(confirmed.paths);
-  else empty_trash();
+  if (!m_sheet || !m_sheet->content.action) return false;
+  const OpenSheet confirmed = std::move(*m_sheet);
+  close_sheet();
+  switch (*confirmed.content.action) {
+    case views::SheetActionKind::PermanentDelete: permanently_delete(confirmed.paths); break;
+    case views::SheetActionKind::EmptyTrash: empty_trash(); break;
+    default: break;  // the kinds of features still to come
+  }
   return true;
 }
 
 bool FileExplorerWidget::apply(const msg::CloseSheet&) {
-  if (!m_confirmation) return false;
-  m_confirmation.reset();
+  if (!m_sheet) return false;
+  close_sheet();
   return true;
 }
 
@@ -488,7 +487,8 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::file_opera
         return tl::unexpected(std::string("Use the separately confirmed permanent-delete action for items already in Trash"));
       message = msg::MoveToTrash{};
     } else if (command == "restore" && is_trash()) message = msg::RestoreFromTrash{};
-    else if (command == "purge" && is_trash()) message = msg::MoveToTrash{};  // asks for confirmation
+    else if (command == "purge" && is_trash()) message = msg::RequestPermanentDelete{};
+    else if (command == "properties") message = msg::ShowProperties{path};
     if (!message) return InvokeOutcome::NotHandled;
     if (!update(*message)) return tl::unexpected(std::string("file operation could not be applied"));
     return InvokeOutcome::Handled;

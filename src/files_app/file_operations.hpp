@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "views/sheet/sheet_view.hpp"
+
 namespace vemo::app {
 
 // Files' own clipboard: private to the window, never the desktop's.
@@ -26,16 +28,12 @@ struct RenameState {
   bool select_all = true;
 };
 
-// A destructive step waiting for the user's confirmation, shown as a sheet.
-enum class ConfirmationKind { PermanentDelete, EmptyTrash };
-
-struct Confirmation {
-  ConfirmationKind kind;
-  std::vector<std::filesystem::path> paths;  // the Trash items to delete permanently
-  std::string title;
-  std::string summary;
-  std::vector<std::string> details;
-  std::string action;  // the confirming button's label
+// The open sheet and what its button needs.
+struct OpenSheet {
+  views::SheetContent content;
+  std::vector<std::filesystem::path> paths;  // the Trash items a permanent deletion removes
+  // A confirmation belongs to the folder it was asked in and closes when the window leaves it.
+  std::optional<std::filesystem::path> folder;
 };
 
 // How a paste went, for the status line and for the "files.paste" request's error.

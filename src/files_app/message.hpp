@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -69,12 +70,24 @@ struct MoveToTrash {};
 struct UndoTrash {};
 struct RestoreFromTrash {};
 struct RequestEmptyTrash {};
-// The open confirmation: its action button, or closing it.
+// In the Trash: asks for the confirmation of deleting the selection for good.
+struct RequestPermanentDelete {};
+// Menus and sheets. The context menu opens at a point, or where the Menu key puts it (at the
+// one selected entry, else near the window's top-left corner).
+struct OpenContextMenu { std::optional<vemo_ui::Point> at; };
+struct OpenViewMenu {};
+struct OpenSortMenu {};
+// The "New File" templates, beside the menu row that offered them.
+struct OpenTemplateMenu {};
+struct OpenPlaceMenu { std::filesystem::path place; vemo_ui::Point at; };
+struct CloseMenu {};
+struct ShowShortcuts {};
+struct ShowProperties { std::filesystem::path path; };
+// The open sheet: its action button, or closing it.
 struct ConfirmSheet {};
 struct CloseSheet {};
-// Favourites: the selected folders (or the current location) are added; one path is removed;
-// the entry at `from` moves to `to`.
-struct AddFavorites {};
+// Favourites: a folder is added; one path is removed; the entry at `from` moves to `to`.
+struct AddFavorite { std::filesystem::path path; };
 struct RemoveFavorite { std::filesystem::path path; };
 struct MoveFavorite { std::size_t from; std::size_t to; };
 }  // namespace msg
@@ -88,7 +101,9 @@ using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::
                              msg::SetRenameText, msg::CommitRename, msg::CancelRename, msg::NewFolder,
                              msg::NewFromTemplate, msg::Copy, msg::Cut, msg::Paste, msg::MoveToFolder,
                              msg::MoveToTrash, msg::UndoTrash, msg::RestoreFromTrash, msg::RequestEmptyTrash,
-                             msg::ConfirmSheet, msg::CloseSheet, msg::AddFavorites, msg::RemoveFavorite,
-                             msg::MoveFavorite, msg::ToggleSidebar>;
+                             msg::RequestPermanentDelete, msg::OpenContextMenu, msg::OpenViewMenu, msg::OpenSortMenu,
+                             msg::OpenTemplateMenu, msg::OpenPlaceMenu, msg::CloseMenu, msg::ShowShortcuts,
+                             msg::ShowProperties, msg::ConfirmSheet, msg::CloseSheet, msg::AddFavorite,
+                             msg::RemoveFavorite, msg::MoveFavorite, msg::ToggleSidebar>;
 
 }  // namespace vemo::app

@@ -25,6 +25,9 @@ void FileExplorerWidget::navigate(const fs::path& path) {
 void FileExplorerWidget::load_location(const fs::path& path) {
   m_loading = true;
   end_rename();  // the row it stood for belongs to the old listing
+  close_menus();  // so do the rows of an open menu
+  // A confirmation asked in a folder is not carried into another.
+  if (m_sheet && m_sheet->folder && !model::same_components(*m_sheet->folder, path)) close_sheet();
   m_selection.clear();
   m_last_click.reset();
   m_load_error.reset();

@@ -15,6 +15,7 @@
 #include "files_app/control_bridge.hpp"
 #include "files_app/file_explorer.hpp"
 #include "main/options.hpp"
+#include "main/shots.hpp"
 #include "platform/actions/control_server.hpp"
 #include "platform/atomic_file/atomic_file.hpp"
 #include "platform/logging/logging.hpp"
@@ -33,45 +34,6 @@ std::optional<std::string> env(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   return std::string(value);
-}
-
-int run_shots(const vemo::app::Options& options, const std::string& output) {
-  const auto size = vemo::app::parse_canvas_size(options.value("--size").value_or(""));
-  const float text_scale = vemo::app::parse_text_scale(options.value("--text-scale").value_or(""));
-
-  vemo::app::AppEnvironment environment = vemo::app::AppEnvironment::from_process();
-  environment.config_dir.reset();  // pictures never read or write settings
-  const vemo_ui::Instant now = vemo_ui::Clock::now();
-  FileExplorerWidget app(environment, now);
-  if (const auto path = options.value("--path")) app.navigate(*path);
-
-  vemo_ui::Theme theme = vemo_ui::Theme::named(env("VEMO_SHOTS_THEME").value_or("")).value_or(vemo_ui::Theme::dark());
-  const std::string reduce = env("VEMO_SHOTS_REDUCE_MOTION").value_or("");
-  theme = theme.with_text_scale(text_scale).with_reduced_motion(reduce == "1" || reduce == "true" || reduce == "TRUE");
-
-  auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(static_cast<int>(size.width), static_cast<int>(size.height));
-  if (!renderer) {
-    std::cerr << "file-explorer: " << renderer.error() << "\n";
-    return 1;
-  }
-  renderer->render_resilient(app, theme, now);  // the first frame settles the layout and asks for thumbnails
-  // Thumbnails are made on other threads: give them a few seconds at most.
-  for (int i = 0; i < 100 && app.thumbnails_pending() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  renderer->render_resilient(app, theme, now);  // the frame that is kept
-  const auto png = renderer->encode_png();
-  if (!png) {
-    std::cerr << "file-explorer: " << png.error() << "\n";
-    return 1;
-  }
-  const auto written = atomic_file::write_creating_parent(
-      output, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
-  if (!written) {
-    // A picture that cannot be written is a failed run, reported rather than aborted.
-    std::cerr << "file-explorer: atomically publish png: " << written.error() << "\n";
-    return 1;
-  }
-  std::printf("file-explorer: wrote shot to %s\n", output.c_str());
-  return 0;
 }
 
 // The control socket, served while the window is up.
@@ -159,7 +121,7 @@ int run_window(int argc, char** argv) {
 int main(int argc, char** argv) {
   vemo::logging::init("files");
   const vemo::app::Options options(std::vector<std::string>(argv + 1, argv + argc));
-  if (const auto output = options.value("--shots")) return run_shots(options, *output);
+  if (const auto output = options.value("--shots")) return vemo::app::run_shots(options, *output);
   // A trailing --shots without a value counts as absent: drop it before the launcher sees it.
   std::vector<char*> arguments;
   for (int i = 0; i < argc; ++i)

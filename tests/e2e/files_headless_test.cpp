@@ -117,6 +117,7 @@ TEST(FilesHeadless, PointerAndKeysOnTheListAndTheGrid) {
   EXPECT_EQ(files.state()["sort"]["key"], "size");
   files.request({{"op", "pointer"}, {"event", "press"}, {"x", 340}, {"y", 500}, {"button", "secondary"}});
   EXPECT_EQ(files.state()["selection"], json::array());
+  files.request({{"op", "key"}, {"key", "Escape"}});  // and puts away the menu it opened
   // The grid: arrows move by tiles and rows, Control with the wheel zooms.
   files.request({{"op", "control"}, {"id", "files.view-mode"}, {"argument", "grid"}});
   files.request({{"op", "key"}, {"key", "ArrowRight"}});
@@ -230,7 +231,7 @@ TEST(FilesHeadless, BadRequestsAreAnsweredAndTheConnectionStays) {
   ASSERT_TRUE(files.started());
   EXPECT_EQ(files.request({{"op", "nonsense"}})["ok"], false);
   EXPECT_EQ(files.request({{"op", "invoke"}, {"address", "x"}, {"action", "y"}, {"kind", "effect"}})["ok"], false);
-  EXPECT_EQ(files.request({{"op", "control"}, {"id", "files.sort_menu"}})["result"], "not_handled");
+  EXPECT_EQ(files.request({{"op", "control"}, {"id", "files.no-such-control"}})["result"], "not_handled");
   for (const json& bad : {json{{"op", "key"}, {"key", 5}}, json{{"op", 7}}, json{{"op", "pointer"}, {"x", "a"}, {"y", 1}},
                           json{{"op", "invoke"}, {"address", json::array()}, {"kind", "view"}},
                           json{{"op", "screenshot"}, {"path", nullptr}}})

@@ -237,7 +237,9 @@ TEST_F(FileExplorerTest, KeyboardMovesTheCursor) {
   EXPECT_EQ(app.location(), dir / "A/B");
   window.key("Backspace");
   EXPECT_EQ(app.location(), dir / "A");
-  EXPECT_EQ(window.key("F1"), vemo_ui::EventResult::Ignored);  // the shortcuts sheet arrives with the sheets
+  EXPECT_EQ(window.key("F1"), vemo_ui::EventResult::Handled);
+  ASSERT_TRUE(app.sheet());
+  EXPECT_EQ(app.sheet()->content.title, "Keyboard shortcuts");
 }
 
 TEST_F(FileExplorerTest, ItemSizeIsClampedAndKeptInTheZoomFile) {
@@ -340,8 +342,7 @@ TEST_F(FileExplorerTest, ControlWithTheWheelStepsTheItemSizeWithinItsRange) {
 TEST_F(FileExplorerTest, FavouriteCommandsSaveTheListAndSaySo) {
   const auto file = dir / "config" / "favorites";
   app.navigate(dir / "A");
-  app.update(msg::PressRow{0});  // the folder B
-  EXPECT_TRUE(app.update(msg::AddFavorites{}));
+  EXPECT_TRUE(app.update(msg::AddFavorite{dir / "A/B"}));
   EXPECT_EQ(app.status_text(), "Added to Favourites");
   EXPECT_EQ(app.favorites().back().path, dir / "A/B");
   std::ifstream in(file, std::ios::binary);
@@ -351,7 +352,7 @@ TEST_F(FileExplorerTest, FavouriteCommandsSaveTheListAndSaySo) {
   app.update(msg::ClearSelection{});
   window.advance(10s);
   app.navigate(dir / "A/B");
-  EXPECT_FALSE(app.update(msg::AddFavorites{}));
+  EXPECT_FALSE(app.update(msg::AddFavorite{dir / "A/B"}));
   EXPECT_EQ(app.status_text(), std::nullopt);
   EXPECT_TRUE(app.update(msg::MoveFavorite{1, 0}));
   EXPECT_EQ(app.favorites().front().path, dir / "A/B");

@@ -152,14 +152,14 @@ TEST_F(FileOpsTest, EmptyingTheTrashEndsUndoAndDeleteInsideTheTrashAsksFirst) {
 
   select("a.txt");
   key("Delete");  // asks; nothing moves
-  ASSERT_TRUE(app.confirmation());
-  EXPECT_EQ(app.confirmation()->title, "Permanently delete 1 item?");
+  ASSERT_TRUE(app.sheet());
+  EXPECT_EQ(app.sheet()->content.title, "Permanently delete 1 item?");
   EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "b.txt"}));
   // Entries in the Trash publish no Move to Trash action.
   EXPECT_EQ(app.invoke(entry_address("a.txt"), "trash", actions::ActionKind::Effect, {}),
             actions::InvokeOutcome::NotHandled);
   key("Escape");
-  EXPECT_FALSE(app.confirmation());
+  EXPECT_FALSE(app.sheet());
   key("Delete");
   EXPECT_EQ(*app.invoke_control("files.sheet.confirm"), actions::InvokeOutcome::Handled);  // its button
   EXPECT_EQ(status(), "Permanently deleted 1 item");
@@ -169,8 +169,8 @@ TEST_F(FileOpsTest, EmptyingTheTrashEndsUndoAndDeleteInsideTheTrashAsksFirst) {
 
   if (!trashes_hold_only_ours()) GTEST_SKIP() << "the trashes of this machine hold items of their own";
   EXPECT_TRUE(app.invoke(folder_address(), "empty-trash", actions::ActionKind::Effect, {}));
-  ASSERT_TRUE(app.confirmation());
-  EXPECT_EQ(app.confirmation()->summary, "1 item will be removed from Trash.");
+  ASSERT_TRUE(app.sheet());
+  EXPECT_EQ(app.sheet()->content.summary, "1 item will be removed from Trash.");
   app.update(msg::ConfirmSheet{});
   EXPECT_EQ(status(), "Emptied Trash (1)");
   EXPECT_TRUE(names().empty());
@@ -230,8 +230,8 @@ TEST_F(FileOpsTest, TheTrashViewShowsEveryTrashAndEmptyingRemovesWhatItShowed) {
 
   // What the confirmation counts is what the view shows and what emptying removes.
   app.update(msg::RequestEmptyTrash{});
-  ASSERT_TRUE(app.confirmation());
-  EXPECT_EQ(app.confirmation()->summary, "All 4 items will be removed from Trash.");
+  ASSERT_TRUE(app.sheet());
+  EXPECT_EQ(app.sheet()->content.summary, "All 4 items will be removed from Trash.");
   app.update(msg::ConfirmSheet{});
   EXPECT_EQ(status(), "Emptied Trash (4)");
   EXPECT_TRUE(names().empty());

@@ -75,7 +75,7 @@ TEST_F(SidebarFixture, FavouritesOpenOnReleaseAndMoveWhenDragged) {
   pointer(PointerAction::Press, sidebar.geometry().system_row(1).center());
   pointer(PointerAction::Press, favourite(2), PointerButton::Secondary);
   EXPECT_EQ(sidebar.take_reports(),
-            (std::vector<SidebarReport>{sidebar_report::Navigate{"/t"}, sidebar_report::PlaceMenu{"/h/b"}}));
+            (std::vector<SidebarReport>{sidebar_report::Navigate{"/t"}, sidebar_report::PlaceMenu{"/h/b", favourite(2)}}));
 }
 
 TEST_F(SidebarFixture, KeysWalkAllRowsAndStopAtTheEnds) {
@@ -90,7 +90,7 @@ TEST_F(SidebarFixture, KeysWalkAllRowsAndStopAtTheEnds) {
   ui.key(sidebar, "ArrowDown");
   ui.key(sidebar, "ContextMenu");
   EXPECT_EQ(sidebar.take_reports(),
-            (std::vector<SidebarReport>{sidebar_report::Navigate{"/t"}, sidebar_report::PlaceMenu{"/h/a"}}));
+            (std::vector<SidebarReport>{sidebar_report::Navigate{"/t"}, sidebar_report::PlaceMenu{"/h/a", {sidebar.geometry().favourite_row(1).x + 24, sidebar.geometry().favourite_row(1).y + 24}}}));
   EXPECT_EQ(ui.key(sidebar, "a"), vemo_ui::EventResult::Ignored);
   // Read out: each place with its section and folder, the location selected.
   const auto node = sidebar.accessibility();

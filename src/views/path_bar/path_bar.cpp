@@ -104,12 +104,16 @@ PathBar::PathBar() {
   m_input.with_id("files.path_input").with_placeholder(i18n::tr("files-path-placeholder"));
 }
 
-void PathBar::set_location(const fs::path& path, const std::optional<fs::path>& home, const std::vector<fs::path>& roots) {
-  if (path == m_path && home == m_home && roots == m_roots && !m_crumbs.crumbs.empty()) return;
+void PathBar::set_location(const fs::path& path, const std::optional<fs::path>& home, const std::vector<fs::path>& roots,
+                           const std::optional<std::string>& place_label) {
+  if (path == m_path && home == m_home && roots == m_roots && place_label == m_place_label && !m_crumbs.crumbs.empty())
+    return;
   m_path = path;
   m_home = home;
   m_roots = roots;
-  m_crumbs = build_crumbs(path, home, roots);
+  m_place_label = place_label;
+  if (place_label) m_crumbs = Crumbs{AnchorKind::Folder, {Crumb{*place_label, path}}};
+  else m_crumbs = build_crumbs(path, home, roots);
   m_cursor.reset();
   m_hover.reset();
   request_redraw();

@@ -72,9 +72,12 @@ class PathBar final : public vemo_ui::Widget {
  public:
   PathBar();
 
-  // The folder shown, the home folder and the workspace roots; crumbs follow.
+  // The folder shown, the home folder and the workspace roots; crumbs follow. A folder that is
+  // a place of its own (the Trash) is one crumb with the place's name, its inner folders
+  // hidden.
   void set_location(const std::filesystem::path& path, const std::optional<std::filesystem::path>& home,
-                    const std::vector<std::filesystem::path>& roots);
+                    const std::vector<std::filesystem::path>& roots,
+                    const std::optional<std::string>& place_label = std::nullopt);
   void set_completion_source(CompletionSource source) { m_completions = std::move(source); }
 
   void begin_edit();
@@ -106,6 +109,7 @@ class PathBar final : public vemo_ui::Widget {
   std::filesystem::path m_path;
   std::optional<std::filesystem::path> m_home;
   std::vector<std::filesystem::path> m_roots;
+  std::optional<std::string> m_place_label;
   Crumbs m_crumbs;
   std::vector<CrumbItem> m_items;
   std::optional<std::size_t> m_hover;  // index into m_items

@@ -200,7 +200,7 @@ vemo_ui::EventResult PlacesSidebar::handle_event(const vemo_ui::Event& event, ve
     const auto system = m_geometry.system_at(p->position);
     if (p->button == PointerButton::Secondary) {
       if (!favourite) return EventResult::Ignored;
-      m_reports.push_back(sidebar_report::PlaceMenu{m_favourites[*favourite].path});
+      m_reports.push_back(sidebar_report::PlaceMenu{m_favourites[*favourite].path, p->position});
       return EventResult::Handled;
     }
     if (p->button != PointerButton::Primary) return EventResult::Ignored;
@@ -232,12 +232,17 @@ vemo_ui::EventResult PlacesSidebar::handle_event(const vemo_ui::Event& event, ve
   else if (key->key == "Enter") open_row(c);
   else if (key->key == "ContextMenu") {
     if (c >= m_favourites.size()) return EventResult::Ignored;
-    m_reports.push_back(sidebar_report::PlaceMenu{m_favourites[c].path});
+    m_reports.push_back(menu_request(c));
   } else {
     return EventResult::Ignored;
   }
   request_redraw();
   return EventResult::Handled;
+}
+
+sidebar_report::PlaceMenu PlacesSidebar::menu_request(std::size_t favourite) const {
+  const vemo_ui::Rect row = m_geometry.favourite_row(favourite);
+  return {m_favourites[favourite].path, {row.x + 24, row.y + 24}};
 }
 
 bool PlacesSidebar::perform_action(std::string_view action) {
@@ -248,7 +253,7 @@ bool PlacesSidebar::perform_action(std::string_view action) {
     return true;
   }
   if (action == "show-menu" && c < m_favourites.size()) {
-    m_reports.push_back(sidebar_report::PlaceMenu{m_favourites[c].path});
+    m_reports.push_back(menu_request(c));
     return true;
   }
   return false;

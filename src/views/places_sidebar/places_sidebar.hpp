@@ -25,7 +25,12 @@ struct Place {
 namespace sidebar_report {
 struct Navigate { std::filesystem::path path; bool operator==(const Navigate&) const = default; };
 struct Reorder { std::size_t from = 0; std::size_t to = 0; bool operator==(const Reorder&) const = default; };
-struct PlaceMenu { std::filesystem::path path; bool operator==(const PlaceMenu&) const = default; };
+// The place menu of a favourite, opened at `at`: the pointer, or just inside the row for a key.
+struct PlaceMenu {
+  std::filesystem::path path;
+  vemo_ui::Point at;
+  bool operator==(const PlaceMenu&) const = default;
+};
 }  // namespace sidebar_report
 using SidebarReport = std::variant<sidebar_report::Navigate, sidebar_report::Reorder, sidebar_report::PlaceMenu>;
 
@@ -84,6 +89,7 @@ class PlacesSidebar final : public vemo_ui::Widget {
   std::optional<vemo_ui::AccessNode> accessibility() const override;
 
  private:
+  sidebar_report::PlaceMenu menu_request(std::size_t favourite) const;
   struct Reorder {
     std::size_t pressed = 0;
     std::size_t target = 0;

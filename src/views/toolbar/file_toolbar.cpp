@@ -48,7 +48,7 @@ FileToolbar::FileToolbar()
 
 void FileToolbar::set_state(const ToolbarState& state) {
   m_state = state;
-  m_path_bar->set_location(state.path, state.home, state.roots);
+  m_path_bar->set_location(state.path, state.home, state.roots, state.place_label);
   m_back->set_enabled(state.can_back);
   m_forward->set_enabled(state.can_forward);
   m_up->set_enabled(state.has_parent);

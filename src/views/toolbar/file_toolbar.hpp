@@ -21,6 +21,8 @@ struct ToolbarState {
   bool has_parent = false;
   bool grid = false;
   bool in_archive = false;
+  // The name of the place the location is (the Trash), shown as its only crumb.
+  std::optional<std::string> place_label;
 };
 
 // The bar across the top: Back, Forward and Up; the path bar; the view-mode toggle, Sort by
@@ -41,6 +43,12 @@ class FileToolbar final : public vemo_ui::Widget {
   PathBar& path_bar() { return *m_path_bar; }
   // The Up button, where dragged entries may be dropped into the parent folder.
   vemo_ui::Rect up_rect() const { return m_up->bounds(); }
+  // Where the sort and view menus hang from. In the compact toolbar the sort menu, reached
+  // through the view menu, hangs from the View options button.
+  vemo_ui::Rect sort_menu_anchor() const {
+    return m_compact || !m_state.grid ? m_view_options->bounds() : m_sort->bounds();
+  }
+  vemo_ui::Rect view_menu_anchor() const { return m_view_options->bounds(); }
 
   vemo_ui::LayoutNode build_layout(vemo_ui::LayoutContext& ctx) override;
   void apply_layout(const vemo_ui::LayoutNode& node) override;

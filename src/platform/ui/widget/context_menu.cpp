@@ -33,8 +33,7 @@ void ContextMenu::clear() {
   close();
 }
 
-void ContextMenu::open_at(Point anchor, AnchorEdge edge, double text_size) {
-  m_text_size = text_size;
+Size ContextMenu::measure_rows(double text_size) const {
   TextRenderer& text = TextRenderer::shared();
   double widest = 0;
   double height = 2 * kPadY;
@@ -46,14 +45,31 @@ void ContextMenu::open_at(Point anchor, AnchorEdge edge, double text_size) {
     height += kRowHeight;
     widest = std::max(widest, text.measure(r.label, TextStyle{.size = text_size}).width);
   }
-  const Size size{std::max(kMinWidth, std::ceil(widest + 2 * kPadX + kCheckColumn + 2 * kInsetX)), height};
-  const Point at = place_menu(anchor, size, m_viewport, edge);
-  m_frame = Rect{at.x, at.y, size.width, size.height};
+  return {std::max(kMinWidth, std::ceil(widest + 2 * kPadX + kCheckColumn + 2 * kInsetX)), height};
+}
+
+void ContextMenu::open_frame(Rect frame, double text_size) {
+  m_text_size = text_size;
+  m_frame = frame;
   m_open = true;
   m_press_inside = false;
   m_highlight.reset();
   m_chosen.reset();
   request_redraw();
+}
+
+void ContextMenu::open_at(Point anchor, AnchorEdge edge, double text_size) {
+  const Size size = measure_rows(text_size);
+  const Point at = place_menu(anchor, size, m_viewport, edge);
+  open_frame(Rect{at.x, at.y, size.width, size.height}, text_size);
+}
+
+void ContextMenu::open_beside(Rect origin, double text_size) {
+  const Size size = measure_rows(text_size);
+  const bool room_right = origin.right() + size.width <= m_viewport.width;
+  const Point anchor{room_right ? origin.right() : origin.x, origin.y - kPadY};
+  const Point at = place_menu(anchor, size, m_viewport, room_right ? AnchorEdge::Left : AnchorEdge::Right);
+  open_frame(Rect{at.x, at.y, size.width, size.height}, text_size);
 }
 
 void ContextMenu::close() {

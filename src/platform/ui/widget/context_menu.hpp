@@ -52,10 +52,15 @@ class ContextMenu final : public Widget {
   void set_viewport(Size viewport) { m_viewport = viewport; }
   // Measures the rows with the interface thread's text renderer at `text_size` and opens.
   void open_at(Point anchor, AnchorEdge edge = AnchorEdge::Left, double text_size = 13);
+  // Opens as a submenu of `origin` (a row of another menu): its top at the row's top, to the
+  // row's right, or to its left when there is no room on the right.
+  void open_beside(Rect origin, double text_size = 13);
   void close();
   bool is_open() const { return m_open; }
   Rect frame() const { return m_frame; }
 
+  // A row's rectangle in the open menu.
+  Rect row_bounds(std::size_t index) const { return row_rect(index); }
   // The selectable row under a point of the open menu.
   std::optional<std::size_t> item_at(Point p) const;
   std::optional<std::size_t> highlighted() const { return m_highlight; }
@@ -73,6 +78,8 @@ class ContextMenu final : public Widget {
 
  private:
   Rect row_rect(std::size_t index) const;
+  Size measure_rows(double text_size) const;
+  void open_frame(Rect frame, double text_size);
   void move_highlight(int direction);
   void choose(std::size_t index);
 

@@ -1,0 +1,194 @@
+// The window's pop-up menus: which one opens where, input while one is open, and the rows'
+// actions handed to `update`.
+
+#include <algorithm>
+
+#include "files_app/file_explorer.hpp"
+#include "fileops/creation.hpp"
+#include "model/workspace_roots.hpp"
+#include "platform/ui/painter.hpp"
+
+namespace vemo::app {
+
+namespace fs = std::filesystem;
+using vemo_ui::Point;
+using vemo_ui::widget::context_menu::AnchorEdge;
+using vemo_ui::widget::context_menu::ContextMenu;
+using vemo_ui::widget::context_menu::MenuRow;
+
+namespace {
+
+// From the Menu key: this far right of and below the selected entry's corner, or, without
+// one selected entry, below the window's corner (clear of the toolbar).
+constexpr double key_menu_inset = 24;
+constexpr double key_menu_window_drop = 72;
+// A menu hanging from a toolbar button leaves this gap below it.
+constexpr double button_menu_gap = 4;
+
+void fill(ContextMenu& widget, const Menu& items) {
+  widget.clear();
+  for (const auto& item : items) {
+    switch (item.kind) {
+      case MenuItem::Kind::Separator: widget.push_separator(); break;
+      case MenuItem::Kind::Check: widget.push(MenuRow::check(item.label, item.checked, item.action.has_value())); break;
+      case MenuItem::Kind::Plain: widget.push(MenuRow::plain(item.label, item.action.has_value())); break;
+    }
+  }
+}
+
+}  // namespace
+
+const Menu* FileExplorerWidget::open_menu() const {
+  if (m_template_menu->is_open()) return &m_template_items;
+  if (m_menu->is_open()) return &m_menu_items;
+  return nullptr;
+}
+
+const ContextMenu* FileExplorerWidget::open_menu_widget() const {
+  if (m_template_menu->is_open()) return m_template_menu.get();
+  if (m_menu->is_open()) return m_menu.get();
+  return nullptr;
+}
+
+bool FileExplorerWidget::location_is_favourite() const {
+  return std::any_of(m_favorites.begin(), m_favorites.end(),
+                     [&](const favorites::Favorite& f) { return model::same_components(f.path, m_location); });
+}
+
+ContextMenuFacts FileExplorerWidget::context_facts() const {
+  ContextMenuFacts facts;
+  facts.selected = m_selection.count();
+  if (const auto cursor = m_selection.cursor(); cursor && *cursor < m_entries.size())
+    facts.cursor_path = m_entries[*cursor].path.fs();
+  if (facts.selected == 1) {
+    const std::size_t only = m_selection.selected().front();
+    if (only < m_entries.size() && m_entries[only].is_dir) facts.single_selected_folder = m_entries[only].path.fs();
+  }
+  facts.location = m_location;
+  facts.in_trash = is_trash();
+  facts.clipboard_has_paths = !m_clipboard.empty();
+  facts.has_templates = !fileops::template_list(fileops::templates_folder(m_env.home)).empty();
+  facts.location_is_favourite = location_is_favourite();
+  facts.show_hidden = m_show_hidden;
+  return facts;
+}
+
+void FileExplorerWidget::show_menu(Menu items, Point anchor, AnchorEdge edge) {
+  m_template_menu->close();
+  m_submenu_origin.reset();
+  m_menu_items = std::move(items);
+  fill(*m_menu, m_menu_items);
+  m_menu->set_viewport(vemo_ui::Size{m_bounds.width, m_bounds.height});
+  m_menu->open_at(anchor, edge, m_body_text_size);
+}
+
+void FileExplorerWidget::close_menus() {
+  m_menu->close();
+  m_template_menu->close();
+  m_submenu_origin.reset();
+}
+
+bool FileExplorerWidget::apply(const msg::OpenContextMenu& m) {
+  Point anchor{m_bounds.x + key_menu_inset, m_bounds.y + key_menu_window_drop};
+  if (m.at) {
+    anchor = *m.at;
+  } else if (m_selection.count() == 1 && m_view && !m_loading && !m_load_error) {
+    const std::size_t only = m_selection.selected().front();
+    if (only < m_entries.size()) {
+      reveal(only);
+      const vemo_ui::Rect row = m_view->geometry().item_rect(only);
+      anchor = {row.x + key_menu_inset, row.y + key_menu_inset};
+    }
+  }
+  show_menu(context_menu(context_facts()), anchor, AnchorEdge::Left);
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::OpenViewMenu&) {
+  ViewMenuFacts facts;
+  facts.compact = m_toolbar->compact();
+  facts.can_forward = !m_forward_stack.empty();
+  facts.mode = m_view_mode;
+  facts.in_trash = is_trash();
+  facts.has_templates = !fileops::template_list(fileops::templates_folder(m_env.home)).empty();
+  facts.has_undo_record = m_undo_trash.has_value();
+  facts.show_hidden = m_show_hidden;
+  const vemo_ui::Rect button = m_toolbar->view_menu_anchor();
+  show_menu(view_menu(facts), {button.right(), button.bottom() + button_menu_gap}, AnchorEdge::Right);
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::OpenSortMenu&) {
+  const vemo_ui::Rect button = m_toolbar->sort_menu_anchor();
+  show_menu(sort_menu(m_sort_key, m_sort_descending), {button.right(), button.bottom() + button_menu_gap},
+            AnchorEdge::Right);
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::OpenTemplateMenu&) {
+  auto items = template_menu(fileops::template_list(fileops::templates_folder(m_env.home)));
+  if (items.empty()) return false;
+  m_template_items = std::move(items);
+  fill(*m_template_menu, m_template_items);
+  m_template_menu->set_viewport(vemo_ui::Size{m_bounds.width, m_bounds.height});
+  if (m_submenu_origin) {
+    m_template_menu->open_beside(*m_submenu_origin, m_body_text_size);
+  } else {
+    // Asked for without a menu row (by a request): where a context menu would open.
+    m_template_menu->open_at(m_pointer.value_or(Point{m_bounds.x + key_menu_inset, m_bounds.y + key_menu_window_drop}),
+                             AnchorEdge::Left, m_body_text_size);
+  }
+  m_submenu_origin.reset();
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::OpenPlaceMenu& m) {
+  const bool favourite = std::any_of(m_favorites.begin(), m_favorites.end(),
+                                     [&](const favorites::Favorite& f) { return f.path == m.place; });
+  show_menu(place_menu(m.place, favourite), m.at, AnchorEdge::Left);
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::CloseMenu&) {
+  if (!m_menu->is_open() && !m_template_menu->is_open()) return false;
+  close_menus();
+  return true;
+}
+
+std::optional<vemo_ui::EventResult> FileExplorerWidget::route_menu_event(const vemo_ui::Event& event,
+                                                                         vemo_ui::EventContext& ctx) {
+  ContextMenu* target = m_template_menu->is_open() ? m_template_menu.get() : m_menu->is_open() ? m_menu.get() : nullptr;
+  if (target == nullptr) return std::nullopt;
+  // A press outside the template menu but on the menu that offered it goes to that menu.
+  if (const auto* p = std::get_if<vemo_ui::PointerEvent>(&event);
+      p && target == m_template_menu.get() && m_menu->is_open() && !m_template_menu->frame().contains(p->position) &&
+      m_menu->frame().contains(p->position)) {
+    m_template_menu->close();
+    target = m_menu.get();
+  }
+  target->handle_event(event, ctx);
+  take_menu_choice();
+  m_view_dirty = true;
+  request_redraw();
+  return vemo_ui::EventResult::Handled;
+}
+
+void FileExplorerWidget::take_menu_choice() {
+  if (const auto chosen = m_template_menu->take_chosen(); chosen && *chosen < m_template_items.size()) {
+    if (const auto& action = m_template_items[*chosen].action) update(*action);
+  }
+  if (const auto chosen = m_menu->take_chosen(); chosen && *chosen < m_menu_items.size()) {
+    // The row stays known so that a submenu it opens can hang beside it.
+    m_submenu_origin = m_menu->row_bounds(*chosen);
+    const auto action = m_menu_items[*chosen].action;
+    if (action) update(*action);
+    m_submenu_origin.reset();
+  }
+}
+
+void FileExplorerWidget::draw_menus(vemo_ui::Painter& painter) {
+  painter.draw_child_overlay(*m_menu);
+  painter.draw_child_overlay(*m_template_menu);
+}
+
+}  // namespace vemo::app

@@ -1,0 +1,165 @@
+#include "files_app/menus.hpp"
+
+#include "i18n/catalog.hpp"
+#include "platform/text/lossy_utf8.hpp"
+
+namespace vemo::app {
+
+namespace fs = std::filesystem;
+using i18n::tr;
+
+namespace {
+
+MenuItem open_row(const ContextMenuFacts& facts) {
+  std::optional<Message> action;
+  if (facts.cursor_path) action = msg::Open{*facts.cursor_path};
+  return MenuItem::plain(tr("files-menu-open"), std::move(action));
+}
+
+void add_sort_rows(Menu& menu) {
+  menu.push_back(MenuItem::plain(tr("files-menu-sort-name"), msg::SetSortKey{model::SortKey::Name}));
+  menu.push_back(MenuItem::plain(tr("files-menu-sort-size"), msg::SetSortKey{model::SortKey::Size}));
+  menu.push_back(MenuItem::plain(tr("files-menu-sort-type"), msg::SetSortKey{model::SortKey::Type}));
+  menu.push_back(MenuItem::plain(tr("files-menu-sort-date"), msg::SetSortKey{model::SortKey::Modified}));
+}
+
+}  // namespace
+
+Menu tidy(Menu menu) {
+  Menu out;
+  for (auto& item : menu) {
+    if (item.kind == MenuItem::Kind::Separator && (out.empty() || out.back().kind == MenuItem::Kind::Separator)) continue;
+    out.push_back(std::move(item));
+  }
+  if (!out.empty() && out.back().kind == MenuItem::Kind::Separator) out.pop_back();
+  return out;
+}
+
+Menu context_menu(const ContextMenuFacts& facts) {
+  const std::size_t n = facts.selected;
+  Menu menu;
+  // Inside an archive: only opening and extracting (the extract row belongs to archive support).
+  if (facts.in_archive) {
+    if (n >= 1) {
+      menu.push_back(open_row(facts));
+      menu.push_back(MenuItem::separator());
+    }
+    return tidy(std::move(menu));
+  }
+  if (facts.in_trash) {
+    if (n >= 1) {
+      menu.push_back(open_row(facts));
+      menu.push_back(MenuItem::separator());
+      menu.push_back(MenuItem::plain(tr("files-menu-restore"), msg::RestoreFromTrash{}));
+      menu.push_back(MenuItem::plain(tr("files-menu-delete-permanently"), msg::RequestPermanentDelete{}));
+    }
+    menu.push_back(MenuItem::separator());
+    menu.push_back(MenuItem::plain(tr("files-menu-empty-trash"), msg::RequestEmptyTrash{}));
+    return tidy(std::move(menu));
+  }
+  if (n >= 1) {
+    menu.push_back(open_row(facts));
+    menu.push_back(MenuItem::plain(tr("files-menu-rename"), msg::BeginRename{}));
+    menu.push_back(MenuItem::separator());
+    menu.push_back(MenuItem::plain(tr("files-menu-cut"), msg::Cut{}));
+    menu.push_back(MenuItem::plain(tr("files-menu-copy"), msg::Copy{}));
+    // Rows of the selection that later features add, in this order: Send to Nearby Device
+    // (one entry), Extract here (an archive among the selection), Compress, then the
+    // availability rows after a separator.
+    if (n == 1 && facts.cursor_path)
+      menu.push_back(MenuItem::plain(tr("files-menu-properties"), msg::ShowProperties{*facts.cursor_path}));
+    // After Properties: the sharing, revoke and history rows of one collaborative entry.
+  }
+  if (facts.clipboard_has_paths) menu.push_back(MenuItem::plain(tr("files-menu-paste"), msg::Paste{}));
+  menu.push_back(MenuItem::separator());
+  menu.push_back(MenuItem::plain(tr("files-menu-new-folder"), msg::NewFolder{}));
+  if (facts.has_templates) menu.push_back(MenuItem::plain(tr("files-menu-new-file"), msg::OpenTemplateMenu{}));
+  if (n >= 1) {
+    menu.push_back(MenuItem::separator());
+    menu.push_back(MenuItem::plain(tr("files-menu-move-trash"), msg::MoveToTrash{}));
+  }
+  if (n == 1 && facts.single_selected_folder) {
+    menu.push_back(MenuItem::separator());
+    menu.push_back(MenuItem::plain(tr("files-menu-add-favourite"), msg::AddFavorite{*facts.single_selected_folder}));
+  } else if (facts.location_is_favourite) {
+    menu.push_back(MenuItem::separator());
+    menu.push_back(MenuItem::plain(tr("files-menu-remove-favourite"), msg::RemoveFavorite{facts.location}));
+  }
+  menu.push_back(MenuItem::separator());
+  menu.push_back(
+      MenuItem::plain(tr(facts.show_hidden ? "files-menu-hide-hidden" : "files-menu-show-hidden"), msg::ToggleHidden{}));
+  menu.push_back(MenuItem::separator());
+  add_sort_rows(menu);
+  menu.push_back(MenuItem::separator());
+  menu.push_back(MenuItem::plain(tr("files-menu-open-terminal"), msg::OpenTerminal{}));
+  return tidy(std::move(menu));
+}
+
+Menu view_menu(const ViewMenuFacts& facts) {
+  Menu menu;
+  if (facts.compact) {
+    // The controls that a narrow toolbar leaves out.
+    if (facts.can_forward) {
+      menu.push_back(MenuItem::plain(tr("files-forward"), msg::Forward{}));
+      menu.push_back(MenuItem::separator());
+    }
+    menu.push_back(MenuItem::check(tr("files-view-list"), facts.mode == ViewMode::List, msg::SetViewMode{ViewMode::List}));
+    menu.push_back(MenuItem::check(tr("files-view-grid"), facts.mode == ViewMode::Grid, msg::SetViewMode{ViewMode::Grid}));
+    menu.push_back(MenuItem::separator());
+    menu.push_back(MenuItem::plain(tr("files-sort-by"), msg::OpenSortMenu{}));
+    menu.push_back(MenuItem::separator());
+  }
+  // Inside an archive the rest is the archive's Extract row alone.
+  if (facts.in_archive) return tidy(std::move(menu));
+  menu.push_back(MenuItem::plain(tr("files-menu-new-folder"), msg::NewFolder{}));
+  if (facts.has_templates) menu.push_back(MenuItem::plain(tr("files-menu-new-file"), msg::OpenTemplateMenu{}));
+  if (facts.has_undo_record) {
+    menu.push_back(MenuItem::separator());
+    menu.push_back(MenuItem::plain(tr("files-undo-move-trash"), msg::UndoTrash{}));
+  }
+  menu.push_back(MenuItem::separator());
+  menu.push_back(MenuItem::check(tr("files-menu-show-hidden"), facts.show_hidden, msg::ToggleHidden{}));
+  if (facts.in_trash) {
+    menu.push_back(MenuItem::separator());
+    menu.push_back(MenuItem::plain(tr("files-menu-empty-trash"), msg::RequestEmptyTrash{}));
+  }
+  menu.push_back(MenuItem::separator());
+  menu.push_back(MenuItem::plain(tr("files-menu-open-terminal"), msg::OpenTerminal{}));
+  menu.push_back(MenuItem::separator());
+  menu.push_back(MenuItem::plain(tr("files-shortcuts-title"), msg::ShowShortcuts{}));
+  return tidy(std::move(menu));
+}
+
+Menu sort_menu(model::SortKey key, bool descending) {
+  using model::SortKey;
+  Menu menu;
+  menu.push_back(MenuItem::check(tr("files-sort-name"), key == SortKey::Name, msg::SetSortKey{SortKey::Name}));
+  menu.push_back(MenuItem::check(tr("files-sort-size"), key == SortKey::Size, msg::SetSortKey{SortKey::Size}));
+  menu.push_back(MenuItem::check(tr("files-sort-type"), key == SortKey::Type, msg::SetSortKey{SortKey::Type}));
+  menu.push_back(MenuItem::check(tr("files-sort-date"), key == SortKey::Modified, msg::SetSortKey{SortKey::Modified}));
+  menu.push_back(MenuItem::separator());
+  menu.push_back(MenuItem::check(tr("files-sort-ascending"), !descending,
+                                 msg::SetSortDirection{model::SortDirection::Ascending}));
+  menu.push_back(MenuItem::check(tr("files-sort-descending"), descending,
+                                 msg::SetSortDirection{model::SortDirection::Descending}));
+  return menu;
+}
+
+Menu template_menu(const std::vector<fs::path>& templates) {
+  Menu menu;
+  for (const auto& path : templates)
+    menu.push_back(MenuItem::plain(text::lossy_utf8(path.filename().native()), msg::NewFromTemplate{path}));
+  return menu;
+}
+
+Menu place_menu(const fs::path& place, bool is_favourite) {
+  Menu menu;
+  menu.push_back(MenuItem::plain(tr("files-menu-open"), msg::Navigate{place}));
+  if (is_favourite) {
+    menu.push_back(MenuItem::separator());
+    menu.push_back(MenuItem::plain(tr("files-menu-remove-favourite"), msg::RemoveFavorite{place}));
+  }
+  return menu;
+}
+
+}  // namespace vemo::app

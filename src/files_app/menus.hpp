@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files_app/message.hpp"
+#include "model/sorting.hpp"
+
+namespace vemo::app {
+
+// One row of a pop-up menu, built from the state just before the menu opens. Choosing it posts
+// `action` to `update`; a row without an action is shown but does nothing.
+struct MenuItem {
+  enum class Kind { Plain, Check, Separator };
+  std::string label;
+  Kind kind = Kind::Plain;
+  bool checked = false;
+  std::optional<Message> action;
+
+  static MenuItem plain(std::string label, std::optional<Message> action) {
+    return {std::move(label), Kind::Plain, false, std::move(action)};
+  }
+  static MenuItem check(std::string label, bool checked, Message action) {
+    return {std::move(label), Kind::Check, checked, std::move(action)};
+  }
+  static MenuItem separator() { return {{}, Kind::Separator, false, std::nullopt}; }
+};
+
+using Menu = std::vector<MenuItem>;
+
+// What the file view's context menu depends on.
+struct ContextMenuFacts {
+  std::size_t selected = 0;
+  // The entry under the cursor, when there is one.
+  std::optional<std::filesystem::path> cursor_path;
+  // The one selected entry when it is a folder.
+  std::optional<std::filesystem::path> single_selected_folder;
+  std::filesystem::path location;
+  bool in_archive = false;
+  bool in_trash = false;
+  bool clipboard_has_paths = false;
+  bool has_templates = false;
+  // The location is one of the favourites (system places never are).
+  bool location_is_favourite = false;
+  bool show_hidden = false;
+};
+
+// What the toolbar's view menu depends on.
+struct ViewMenuFacts {
+  bool compact = false;
+  bool can_forward = false;
+  ViewMode mode = ViewMode::List;
+  bool in_archive = false;
+  bool in_trash = false;
+  bool has_templates = false;
+  bool has_undo_record = false;
+  bool show_hidden = false;
+};
+
+Menu context_menu(const ContextMenuFacts& facts);
+Menu view_menu(const ViewMenuFacts& facts);
+Menu sort_menu(model::SortKey key, bool descending);
+// One row per template, labelled with its file name; empty without templates.
+Menu template_menu(const std::vector<std::filesystem::path>& templates);
+Menu place_menu(const std::filesystem::path& place, bool is_favourite);
+
+// The menu as it is drawn: no separator first, last or right after another one, so that rows
+// left out by their conditions never leave an empty band.
+Menu tidy(Menu menu);
+
+}  // namespace vemo::app

@@ -1,0 +1,104 @@
+#include "main/shots.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+#include "files_app/file_explorer.hpp"
+#include "i18n/catalog.hpp"
+#include "platform/atomic_file/atomic_file.hpp"
+#include "platform/ui/offscreen.hpp"
+#include "platform/ui/theme.hpp"
+
+namespace vemo::app {
+
+namespace {
+
+std::optional<std::string> env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// Changes made before the first frame.
+void adjust(FileExplorerWidget& app, std::string_view scenario) {
+  if (scenario == "grid") app.update(msg::SetViewMode{ViewMode::Grid});
+  if (scenario == "select") {
+    app.update(msg::PressRow{7});
+    app.update(msg::PressRow{8, true});
+    app.set_status_pinned(true);
+  }
+  if (scenario == "status") app.set_status_pinned(true);
+  if (scenario == "rename") {
+    app.update(msg::PressRow{3});
+    app.update(msg::BeginRename{});
+  }
+  if (scenario == "places") app.snap_places_open();
+  if (scenario == "loading") app.show_loading_state();
+  if (scenario == "error")
+    app.show_load_error(i18n::tr_args("files-directory-read-failed", {{"error", "Permission denied"}}));
+  if (scenario == "undo-trash") app.set_undo_record({"/shot-only-trash-entry"});
+}
+
+// Actions that need the first layout (where the toolbar's buttons and the rows are).
+void act(FileExplorerWidget& app, std::string_view scenario, vemo_ui::Size size) {
+  using vemo_ui::PointerAction;
+  if (scenario == "menu" || scenario == "undo-trash") app.update(msg::OpenViewMenu{});
+  if (scenario == "context-menu") {
+    const vemo_ui::Point at{0.45 * size.width, 0.34 * size.height};
+    app.deliver(vemo_ui::PointerEvent{PointerAction::Move, at}, size);
+    app.update(msg::OpenContextMenu{at});
+  }
+  if (scenario == "select")
+    app.deliver(vemo_ui::PointerEvent{PointerAction::Move, {560, 0.35 * size.height}}, size);
+}
+
+}  // namespace
+
+int run_shots(const Options& options, const std::string& output) {
+  const auto size = parse_canvas_size(options.value("--size").value_or(""));
+  const float text_scale = parse_text_scale(options.value("--text-scale").value_or(""));
+  const std::string scenario = options.value("--scenario").value_or("");
+
+  AppEnvironment environment = AppEnvironment::from_process();
+  environment.config_dir.reset();  // pictures never read or write settings
+  const vemo_ui::Instant now = vemo_ui::Clock::now();
+  FileExplorerWidget app(environment, now);
+  if (const auto path = options.value("--path")) app.navigate(*path);
+  adjust(app, scenario);
+
+  vemo_ui::Theme theme = vemo_ui::Theme::named(env("VEMO_SHOTS_THEME").value_or("")).value_or(vemo_ui::Theme::dark());
+  const std::string reduce = env("VEMO_SHOTS_REDUCE_MOTION").value_or("");
+  theme = theme.with_text_scale(text_scale).with_reduced_motion(reduce == "1" || reduce == "true" || reduce == "TRUE");
+
+  auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(static_cast<int>(size.width), static_cast<int>(size.height));
+  if (!renderer) {
+    std::cerr << "file-explorer: " << renderer.error() << "\n";
+    return 1;
+  }
+  renderer->render_resilient(app, theme, now);  // the first frame settles the layout and asks for thumbnails
+  act(app, scenario, renderer->logical_size());
+  // Thumbnails are made on other threads: give them a few seconds at most.
+  for (int i = 0; i < 100 && app.thumbnails_pending() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  renderer->render_resilient(app, theme, now);  // the frame that is kept
+  const auto png = renderer->encode_png();
+  if (!png) {
+    std::cerr << "file-explorer: " << png.error() << "\n";
+    return 1;
+  }
+  const auto written = atomic_file::write_creating_parent(
+      output, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+  if (!written) {
+    // A picture that cannot be written is a failed run, reported rather than aborted.
+    std::cerr << "file-explorer: atomically publish png: " << written.error() << "\n";
+    return 1;
+  }
+  std::printf("file-explorer: wrote shot to %s\n", output.c_str());
+  return 0;
+}
+
+}  // namespace vemo::app
