@@ -37,7 +37,6 @@ void adjust(FileExplorerWidget& app, std::string_view scenario) {
     app.update(msg::PressRow{3});
     app.update(msg::BeginRename{});
   }
-  if (scenario == "places") app.snap_places_open();
   if (scenario == "loading") app.show_loading_state();
   if (scenario == "error")
     app.show_load_error(i18n::tr_args("files-directory-read-failed", {{"error", "Permission denied"}}));
@@ -47,6 +46,9 @@ void adjust(FileExplorerWidget& app, std::string_view scenario) {
 // Actions that need the first layout (where the toolbar's buttons and the rows are).
 void act(FileExplorerWidget& app, std::string_view scenario, vemo_ui::Size size) {
   using vemo_ui::PointerAction;
+  // The first layout decides whether the places lie beside the folder or over it (and puts
+  // them away when over it): only then can they be laid open.
+  if (scenario == "places") app.snap_places_open();
   if (scenario == "menu" || scenario == "undo-trash") app.update(msg::OpenViewMenu{});
   if (scenario == "context-menu") {
     const vemo_ui::Point at{0.45 * size.width, 0.34 * size.height};

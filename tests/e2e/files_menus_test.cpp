@@ -339,3 +339,32 @@ TEST(FilesMenus, MenusStayInsideTheWindowAtEveryEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// One prepared picture of `scenario` (none when empty), as its bytes.
+std::string shot(const TestDir& dir, const std::string& scenario) {
+  const fs::path out = dir / "shots" / ((scenario.empty() ? "plain" : scenario) + ".png");
+  const std::string command = "env HOME=" + (dir / "home").native() +
+                              " XDG_DATA_HOME= XDG_CONFIG_HOME= XDG_CACHE_HOME= VEMO_WORKSPACE_ROOTS= " FILE_EXPLORER_PATH
+                              " --shots " + out.native() + " --size 640x420 --path " + (dir / "W").native() +
+                              (scenario.empty() ? "" : " --scenario " + scenario) + " > /dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return read_bytes(out);
+}
+
+TEST(FilesPictures, ScenariosOpenWhatTheyNameAndAnUnknownOneShowsThePlainFolder) {
+  TestDir dir({folder("W"), folder("W/sub"), file("W/a.txt", "A"), folder("home")});
+  const std::string plain = shot(dir, "");
+  ASSERT_GT(plain.size(), 1000u);
+  EXPECT_EQ(shot(dir, "no-such-scenario"), plain);
+  for (const char* scenario : {"menu", "context-menu", "grid", "error", "loading"})
+    EXPECT_NE(shot(dir, scenario), plain) << scenario;
+}
+
+}  // namespace

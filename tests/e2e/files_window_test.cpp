@@ -1,7 +1,10 @@
 // Files in a real window under Xvfb: a double click with the pointer enters a folder and
-// Backspace leaves it, and the control socket sees both.
+// Backspace leaves it; a right-click opens the context menu and a click chooses from it; the
+// control socket sees all of it.
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -59,6 +62,47 @@ TEST(FilesWindow, PointerAndKeysInARealWindow) {
     std::this_thread::sleep_for(50ms);
   }
   EXPECT_EQ(state["location"], (dir / "top").native());
+
+  // A right-click on zz.txt opens its menu; a click on Properties… opens the sheet; Escape
+  // closes it; the Menu key opens the menu again and Escape puts it away.
+  const auto wait_state = [&](auto done) {
+    for (int i = 0; i < 100; ++i) {
+      state = ask(socket, {{"op", "state"}});
+      if (done(state)) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return state;
+  };
+  run_command(server->display(), "xdotool mousemove --window " + window + " 440 127 click 3");
+  state = wait_state([](const json& s) { return s["menu"].is_array(); });
+  ASSERT_TRUE(state["menu"].is_array());
+  const json rows = state["menu"];
+  const auto properties = std::find(rows.begin(), rows.end(), json("Properties…"));
+  ASSERT_NE(properties, rows.end()) << rows;
+  json item;
+  const std::string item_id = "menu_item:" + std::to_string(properties - rows.begin());
+  const std::function<void(const json&)> find = [&](const json& node) {
+    if (node.value("id", "") == item_id) item = node;
+    for (const auto& child : node.value("children", json::array())) find(child);
+  };
+  find(ask(socket, {{"op", "a11y"}})["tree"]);
+  ASSERT_TRUE(item.is_object());
+  const json b = item["bounds"];
+  const int x = static_cast<int>(b[0].get<double>() + b[2].get<double>() / 2);
+  const int y = static_cast<int>(b[1].get<double>() + b[3].get<double>() / 2);
+  run_command(server->display(), "xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
+                                     std::to_string(y) + " click 1");
+  state = wait_state([](const json& s) { return s["sheet"].is_object(); });
+  EXPECT_EQ(state["sheet"]["title"], "Properties — zz.txt");
+  run_command(server->display(), "xdotool key --window " + window + " Escape");
+  state = wait_state([](const json& s) { return s["sheet"].is_null(); });
+  EXPECT_TRUE(state["sheet"].is_null());
+  run_command(server->display(), "xdotool key --window " + window + " Menu");
+  state = wait_state([](const json& s) { return s["menu"].is_array(); });
+  EXPECT_TRUE(state["menu"].is_array());
+  run_command(server->display(), "xdotool key --window " + window + " Escape");
+  state = wait_state([](const json& s) { return s["menu"].is_null(); });
+  EXPECT_TRUE(state["menu"].is_null());
   ask(socket, {{"op", "quit"}});
   // Generous: the sanitizer build checks the whole heap for leaks on the way out.
   const auto ended = files.wait_exit(30s);
