@@ -88,6 +88,7 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
   m_menu = std::make_unique<vemo_ui::widget::context_menu::ContextMenu>();
   m_template_menu = std::make_unique<vemo_ui::widget::context_menu::ContextMenu>();
   m_sheet_view = std::make_unique<views::SheetView>();
+  m_sheet_view->set_scrim_drawn_by_owner(true);  // drawn with the scene beneath (draw_scene)
 
   // The first listing: a failure leaves the list empty without an error state.
   m_location = model::default_workspace_location();

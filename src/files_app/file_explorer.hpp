@@ -28,6 +28,7 @@
 #include "views/toolbar/file_toolbar.hpp"
 #include "favorites/favorites.hpp"
 
+namespace vemo_ui { class Snapshot; }
 namespace vemo_ui::widget::button { class Button; }
 namespace vemo_ui::widget::scrollable { class Scrollable; }
 namespace vemo_ui::widget::spinner { class Spinner; }
@@ -231,6 +232,10 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::optional<vemo_ui::EventResult> route_sheet_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx);
   void take_sheet_reports();
   void draw_pill(vemo_ui::Painter& painter);
+  // Everything below the menus and the sheet's card: the children, the rename field, the pill
+  // and, under a sheet, its scrim.
+  void draw_scene(vemo_ui::Painter& painter);
+  bool modal_open() const;
 
   std::vector<std::filesystem::path> selected_paths() const;
   std::vector<actions::Resource> template_resources(bool can_hold_new_entries) const;
@@ -322,6 +327,21 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   Menu m_template_items;
   std::optional<vemo_ui::Rect> m_submenu_origin;  // the row that asked for the templates
   double m_body_text_size = 13;
+
+  // While a menu or sheet is open nothing beneath it reacts to input, so the scene beneath is
+  // kept as one picture and painted again until it changes (its key, or a redraw asked beneath).
+  struct BackdropKey {
+    vemo_ui::Rect bounds;
+    double scale = 1;
+    std::uint64_t scene_changes = 0;
+    std::string theme;
+    double text_scale = 1;
+    bool sheet = false;
+    bool operator==(const BackdropKey&) const = default;
+  };
+  std::shared_ptr<const vemo_ui::Snapshot> m_backdrop;
+  BackdropKey m_backdrop_key;
+  std::uint64_t m_scene_changes = 0;  // counts the changes of what is drawn beneath
 
   vemo_ui::Instant m_next_refresh_at;
   // The periodic re-read: a large folder takes long enough to read that the window would stall.

@@ -72,6 +72,7 @@ void FileExplorerWidget::sync(vemo_ui::FrameContext& ctx) {
     const auto generation = m_thumbnails->generation();
     if (generation != m_thumbnail_generation) {
       m_thumbnail_generation = generation;
+      ++m_scene_changes;
       request_redraw();
     }
   }
@@ -131,18 +132,47 @@ std::vector<vemo_ui::Widget*> FileExplorerWidget::children_mut() {
   return {m_toolbar.get(), m_shell.get(), m_sheet_view.get(), m_menu.get(), m_template_menu.get()};
 }
 
+bool FileExplorerWidget::modal_open() const {
+  return m_sheet_view->is_open() || m_menu->is_open() || m_template_menu->is_open();
+}
+
 void FileExplorerWidget::draw(vemo_ui::Painter& painter) {
   // The window's background is already down: both the window and the offscreen renderer
   // clear the canvas to it before every frame.
-  for (Widget* child : children_mut()) painter.draw_child(*child);
-  // The rename field belongs to the content: a sidebar laid over the content covers it.
-  if (!sidebar_covers_content()) draw_rename_field(painter);
+  if (!modal_open()) {
+    m_backdrop.reset();
+    draw_scene(painter);
+    return;
+  }
+  const BackdropKey key{m_bounds,          painter.scale(),
+                        m_scene_changes,   painter.theme().name,
+                        painter.theme().text_scale, m_sheet_view->is_open()};
+  // What changes the scene beneath counts in `m_scene_changes` (a new layout, thumbnails that
+  // arrived); besides that only what animates there: the places sliding, a spinner, the pill.
+  const bool changed_beneath = m_toolbar->needs_animation_frame() || m_shell->needs_animation_frame() || m_loading ||
+                               (!m_reduced_motion && m_bubble.is_fading(painter.now()));
+  if (m_backdrop && key == m_backdrop_key && !changed_beneath) {
+    painter.paint_snapshot(*m_backdrop);
+    return;
+  }
+  painter.begin_snapshot();
+  draw_scene(painter);
+  m_backdrop = painter.end_snapshot();
+  m_backdrop_key = key;
 }
 
-void FileExplorerWidget::draw_overlay(vemo_ui::Painter& painter) {
+void FileExplorerWidget::draw_scene(vemo_ui::Painter& painter) {
+  painter.draw_child(*m_toolbar);
+  painter.draw_child(*m_shell);
+  // The rename field belongs to the content: a sidebar laid over the content covers it.
+  if (!sidebar_covers_content()) draw_rename_field(painter);
   painter.draw_child_overlay(*m_toolbar);
   painter.draw_child_overlay(*m_shell);
   draw_pill(painter);
+  if (m_sheet_view->is_open()) m_sheet_view->draw_scrim(painter);
+}
+
+void FileExplorerWidget::draw_overlay(vemo_ui::Painter& painter) {
   painter.draw_child_overlay(*m_sheet_view);
   draw_menus(painter);
 }
@@ -330,7 +360,9 @@ std::optional<vemo_ui::ControlInvocation> FileExplorerWidget::take_control_invoc
 
 bool FileExplorerWidget::take_structure_dirty() {
   const bool children_dirty = Widget::take_structure_dirty();
-  return std::exchange(m_view_dirty, false) || children_dirty;
+  const bool dirty = std::exchange(m_view_dirty, false) || children_dirty;
+  if (dirty) ++m_scene_changes;
+  return dirty;
 }
 
 bool FileExplorerWidget::needs_animation_frame() const {

@@ -166,9 +166,10 @@ std::optional<vemo_ui::EventResult> FileExplorerWidget::route_menu_event(const v
     m_template_menu->close();
     target = m_menu.get();
   }
+  // Only the menu changes here (its highlight, or closing); a chosen row's action goes through
+  // `update`, which rebuilds what it changes.
   target->handle_event(event, ctx);
   take_menu_choice();
-  m_view_dirty = true;
   request_redraw();
   return vemo_ui::EventResult::Handled;
 }

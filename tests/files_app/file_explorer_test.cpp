@@ -12,6 +12,7 @@
 #include "command/resource_id.hpp"
 #include "fileops/transfer.hpp"
 #include "platform/ui/clipboard.hpp"
+#include "platform/ui/offscreen.hpp"
 #include "platform/ui/text_renderer.hpp"
 #include "platform/ui/theme.hpp"
 #include "support/test_dir.hpp"
@@ -368,6 +369,41 @@ TEST_F(FileExplorerTest, EnteringTheTrashCreatesIt) {
   EXPECT_FALSE(app.load_error());
   const auto folder = app.resources().front();
   EXPECT_TRUE(std::any_of(folder.actions.begin(), folder.actions.end(), [](const auto& a) { return a.id == "empty-trash"; }));
+}
+
+}  // namespace
+}  // namespace vemo::app
+
+namespace vemo::app {
+namespace {
+
+// Under an open menu the folder is painted from a picture kept between frames: a change of
+// the folder beneath must still show in the next frame.
+TEST_F(FileExplorerTest, AChangeBeneathAnOpenMenuShowsInTheNextFrame) {
+  app.navigate(dir / "A");
+  auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(800, 500);
+  ASSERT_TRUE(renderer);
+  const vemo_ui::Theme theme = vemo_ui::Theme::dark();
+  const auto now = vemo_ui::Clock::now();
+  renderer->render_resilient(app, theme, now);
+  app.update(msg::OpenContextMenu{vemo_ui::Point{700, 60}});
+  renderer->render_resilient(app, theme, now);
+  // The third row, left of the menu, is empty so far.
+  const vemo_ui::Rect row = app.file_view()->geometry().item_rect(2);
+  const auto row_pixels = [&] {
+    std::vector<vemo_ui::Color> out;
+    for (int x = static_cast<int>(row.x) + 20; x < static_cast<int>(row.x) + 200; x += 3)
+      out.push_back(renderer->pixel(x, static_cast<int>(row.y + row.height / 2)));
+    return out;
+  };
+  const auto before = row_pixels();
+  renderer->render_resilient(app, theme, now);
+  EXPECT_EQ(row_pixels(), before);  // painted again from the kept picture: the same
+  std::ofstream(dir / "A/y.txt") << "y";
+  app.rescan();
+  renderer->render_resilient(app, theme, now);
+  ASSERT_NE(app.open_menu(), nullptr);
+  EXPECT_NE(row_pixels(), before);
 }
 
 }  // namespace

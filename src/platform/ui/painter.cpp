@@ -180,6 +180,37 @@ void Painter::pop_opacity() {
   if (layer.clipped) cairo_restore(m_cr);
 }
 
+Snapshot::~Snapshot() { cairo_pattern_destroy(m_pattern); }
+
+void Painter::begin_snapshot() {
+  // Opaque: painting it again is a copy, with no blending of two million pixels.
+  cairo_push_group_with_content(m_cr, CAIRO_CONTENT_COLOR);
+  m_snapshot_context = m_cr;
+}
+
+std::shared_ptr<const Snapshot> Painter::end_snapshot() {
+  // A context replaced after a failure lost the group with it.
+  if (m_snapshot_context != m_cr || cairo_status(m_cr) != CAIRO_STATUS_SUCCESS) {
+    m_snapshot_context = nullptr;
+    return nullptr;
+  }
+  m_snapshot_context = nullptr;
+  cairo_pattern_t* pattern = cairo_pop_group(m_cr);
+  const double w = cairo_image_surface_get_width(m_target) / m_scale;
+  const double h = cairo_image_surface_get_height(m_target) / m_scale;
+  auto snapshot = std::make_shared<const Snapshot>(pattern, Size{w, h}, m_scale);
+  paint_snapshot(*snapshot);
+  return snapshot;
+}
+
+void Painter::paint_snapshot(const Snapshot& snapshot) {
+  cairo_save(m_cr);
+  cairo_set_source(m_cr, snapshot.pattern());
+  cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(m_cr);
+  cairo_restore(m_cr);
+}
+
 template <typename Fn>
 void Painter::guarded(Widget& child, const char* phase, Fn&& fn) {
   const std::size_t depth = m_opacity.size();

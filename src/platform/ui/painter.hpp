@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_pattern cairo_pattern_t;
 
 namespace vemo_ui {
 
@@ -23,6 +25,24 @@ namespace theme { struct Theme; }
 // diagnostic line and skipped; the rest of the frame is drawn. A cairo context that went into
 // an error state is replaced, with the clip stack restored, so one broken path does not blank
 // everything after it.
+// A picture of a whole frame or of the part of it drawn between two calls of a painter.
+class Snapshot {
+ public:
+  explicit Snapshot(cairo_pattern_t* pattern, Size size, double scale) : m_pattern(pattern), m_size(size), m_scale(scale) {}
+  ~Snapshot();
+  Snapshot(const Snapshot&) = delete;
+  Snapshot& operator=(const Snapshot&) = delete;
+  // The canvas it was taken on, in logical pixels, and that canvas's scale.
+  Size size() const { return m_size; }
+  double scale() const { return m_scale; }
+  cairo_pattern_t* pattern() const { return m_pattern; }
+
+ private:
+  cairo_pattern_t* m_pattern;
+  Size m_size;
+  double m_scale;
+};
+
 class Painter {
  public:
   Painter(cairo_surface_t* target, double scale, const theme::Theme& theme, TextRenderer& text,
@@ -64,6 +84,14 @@ class Painter {
   void push_opacity(double alpha, std::optional<Rect> area = std::nullopt);
   void pop_opacity();
 
+  // Draws everything until `end_snapshot` into an opaque picture as large as the canvas, then
+  // paints it; the picture is returned so that later frames over an unchanged scene paint it
+  // again (`paint_snapshot`, a plain copy) instead of drawing the scene. Not inside a clip or
+  // an opacity layer. Nothing when the context failed meanwhile.
+  void begin_snapshot();
+  std::shared_ptr<const Snapshot> end_snapshot();
+  void paint_snapshot(const Snapshot& snapshot);
+
   // Draws a child (its `draw_with_presence`) or its overlay, surviving a failure.
   void draw_child(Widget& child);
   void draw_child_overlay(Widget& child);
@@ -91,6 +119,7 @@ class Painter {
   };
   std::vector<Layer> m_opacity;
   int m_failures = 0;
+  cairo_t* m_snapshot_context = nullptr;  // the context a snapshot was begun on
 };
 
 // A rounded-rectangle path (radius clamped to half the smaller side); shared by the painter

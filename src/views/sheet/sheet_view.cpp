@@ -191,6 +191,11 @@ void SheetView::collect_damage(std::vector<Rect>& damage) const {
   if (m_needs_redraw) damage.push_back(Rect{0, 0, m_window.width, m_window.height});
 }
 
+void SheetView::draw_scrim(vemo_ui::Painter& painter) const {
+  if (!m_content) return;
+  painter.fill_rect(Rect{0, 0, m_window.width, m_window.height}, painter.theme().colors.backdrop.faded(0.72));
+}
+
 void SheetView::draw_overlay(vemo_ui::Painter& painter) {
   if (!m_content) return;
   const auto& theme = painter.theme();
@@ -198,7 +203,7 @@ void SheetView::draw_overlay(vemo_ui::Painter& painter) {
   const SheetGeometry g = sheet_geometry(m_window, *m_content);
   const SheetContent& content = *m_content;
 
-  painter.fill_rect(Rect{0, 0, m_window.width, m_window.height}, c.backdrop.faded(0.72));
+  if (!m_scrim_by_owner) draw_scrim(painter);
   painter.fill_rounded(g.card, theme.radii.sheet, c.surface);
   painter.stroke_rounded(g.card.inset(0.5, 0.5), theme.radii.sheet, c.border, 1);
 

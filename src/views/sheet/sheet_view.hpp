@@ -110,6 +110,10 @@ class SheetView final : public vemo_ui::Widget {
   vemo_ui::LayoutNode build_layout(vemo_ui::LayoutContext& ctx) override;
   void draw(vemo_ui::Painter&) override {}
   void draw_overlay(vemo_ui::Painter& painter) override;
+  // The scrim over the whole window. Drawn by `draw_overlay` unless the owner draws it with the
+  // scene beneath (which it may keep as one picture while the sheet is open).
+  void draw_scrim(vemo_ui::Painter& painter) const;
+  void set_scrim_drawn_by_owner(bool by_owner) { m_scrim_by_owner = by_owner; }
   vemo_ui::EventResult handle_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx) override;
   std::string_view type_name() const override { return "SheetView"; }
   std::string_view key() const override { return "files.sheet"; }
@@ -132,6 +136,7 @@ class SheetView final : public vemo_ui::Widget {
   std::optional<Zone> m_pressed;  // where the primary press that is still down began
   std::optional<Zone> m_hover;
   std::vector<SheetReport> m_reports;
+  bool m_scrim_by_owner = false;
 };
 
 }  // namespace vemo::views
