@@ -158,10 +158,26 @@ TEST(FilesMenus, ContextMenusOfferWhatTheSelectionAndPlaceAllow) {
   user.choose("Remove from Favourites");
   EXPECT_EQ(files.state()["status"], "Removed from Favourites");
 
-  // Sorting from the menu; a second press on the sorting column header reverses the order.
+  // The entry action `properties` opens the same sheet.
   files.request({{"op", "control"}, {"id", "files.back"}});
+  files.request({{"op", "invoke"},
+                 {"address", "files.entry:" + vemo::command::local_resource_id((dir / "W/b.txt").native())},
+                 {"action", "properties"},
+                 {"kind", "view"}});
+  EXPECT_EQ(files.state()["sheet"]["title"], "Properties — b.txt");
+  files.request({{"op", "control"}, {"id", "files.sheet.close"}});
+  EXPECT_EQ(files.state()["sheet"], nullptr);
+
+  // Sorting from the menu; a second press on the sorting column header reverses the order.
   empty_space();
   user.choose("Sort by Size");
+  EXPECT_EQ(files.state()["sort"], json({{"key", "size"}, {"descending", false}}));
+  const auto header = find_node(user.tree(), "file_view");
+  ASSERT_TRUE(header);
+  const double header_y = (*header)["bounds"][1].get<double>() + 10;
+  user.click(900 - 10 - 158 - 10 - 50, header_y);  // the Size column's header
+  EXPECT_EQ(files.state()["sort"], json({{"key", "size"}, {"descending", true}}));
+  user.click(900 - 10 - 158 - 10 - 50, header_y);
   EXPECT_EQ(files.state()["sort"], json({{"key", "size"}, {"descending", false}}));
 }
 

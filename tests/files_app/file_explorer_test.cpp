@@ -386,10 +386,12 @@ TEST_F(FileExplorerTest, AChangeBeneathAnOpenMenuShowsInTheNextFrame) {
   const vemo_ui::Theme theme = vemo_ui::Theme::dark();
   const auto now = vemo_ui::Clock::now();
   renderer->render_resilient(app, theme, now);
+  const vemo_ui::Rect row = app.file_view()->geometry().item_rect(2);
+  const vemo_ui::Color empty_space = renderer->pixel(static_cast<int>(row.x) + 20, 460);
   app.update(msg::OpenContextMenu{vemo_ui::Point{700, 60}});
   renderer->render_resilient(app, theme, now);
+  EXPECT_EQ(renderer->pixel(static_cast<int>(row.x) + 20, 460), empty_space);
   // The third row, left of the menu, is empty so far.
-  const vemo_ui::Rect row = app.file_view()->geometry().item_rect(2);
   const auto row_pixels = [&] {
     std::vector<vemo_ui::Color> out;
     for (int x = static_cast<int>(row.x) + 20; x < static_cast<int>(row.x) + 200; x += 3)

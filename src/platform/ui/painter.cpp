@@ -186,6 +186,10 @@ void Painter::begin_snapshot() {
   // Opaque: painting it again is a copy, with no blending of two million pixels.
   cairo_push_group_with_content(m_cr, CAIRO_CONTENT_COLOR);
   m_snapshot_context = m_cr;
+  // A new group starts black; the canvas beneath it starts as the window's background.
+  const Color bg = m_theme.colors.window_background;
+  cairo_set_source_rgb(m_cr, bg.r, bg.g, bg.b);
+  cairo_paint(m_cr);
 }
 
 std::shared_ptr<const Snapshot> Painter::end_snapshot() {

@@ -84,7 +84,8 @@ class Painter {
   void push_opacity(double alpha, std::optional<Rect> area = std::nullopt);
   void pop_opacity();
 
-  // Draws everything until `end_snapshot` into an opaque picture as large as the canvas, then
+  // Draws everything until `end_snapshot` into an opaque picture as large as the canvas (on the
+  // theme's window background, as every frame starts), then
   // paints it; the picture is returned so that later frames over an unchanged scene paint it
   // again (`paint_snapshot`, a plain copy) instead of drawing the scene. Not inside a clip or
   // an opacity layer. Nothing when the context failed meanwhile.
