@@ -89,6 +89,7 @@ void FileExplorerWidget::close_menus() {
 }
 
 bool FileExplorerWidget::apply(const msg::OpenContextMenu& m) {
+  if (m_sheet) return false;  // the open sheet is answered first
   Point anchor{m_bounds.x + key_menu_inset, m_bounds.y + key_menu_window_drop};
   if (m.at) {
     anchor = *m.at;
@@ -105,6 +106,7 @@ bool FileExplorerWidget::apply(const msg::OpenContextMenu& m) {
 }
 
 bool FileExplorerWidget::apply(const msg::OpenViewMenu&) {
+  if (m_sheet) return false;
   ViewMenuFacts facts;
   facts.compact = m_toolbar->compact();
   facts.can_forward = !m_forward_stack.empty();
@@ -119,6 +121,7 @@ bool FileExplorerWidget::apply(const msg::OpenViewMenu&) {
 }
 
 bool FileExplorerWidget::apply(const msg::OpenSortMenu&) {
+  if (m_sheet) return false;
   const vemo_ui::Rect button = m_toolbar->sort_menu_anchor();
   show_menu(sort_menu(m_sort_key, m_sort_descending), {button.right(), button.bottom() + button_menu_gap},
             AnchorEdge::Right);
@@ -126,6 +129,7 @@ bool FileExplorerWidget::apply(const msg::OpenSortMenu&) {
 }
 
 bool FileExplorerWidget::apply(const msg::OpenTemplateMenu&) {
+  if (m_sheet) return false;
   auto items = template_menu(fileops::template_list(fileops::templates_folder(m_env.home)));
   if (items.empty()) return false;
   m_template_items = std::move(items);
@@ -143,6 +147,7 @@ bool FileExplorerWidget::apply(const msg::OpenTemplateMenu&) {
 }
 
 bool FileExplorerWidget::apply(const msg::OpenPlaceMenu& m) {
+  if (m_sheet) return false;
   const bool favourite = std::any_of(m_favorites.begin(), m_favorites.end(),
                                      [&](const favorites::Favorite& f) { return f.path == m.place; });
   show_menu(place_menu(m.place, favourite), m.at, AnchorEdge::Left);

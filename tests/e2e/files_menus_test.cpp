@@ -214,6 +214,8 @@ TEST(FilesMenus, TrashMenusAndTheConfirmationSheet) {
   state = files.state();
   EXPECT_EQ(state["sheet"]["title"], "Permanently delete 1 item?");
   EXPECT_EQ(state["sheet"]["action"], "Delete Permanently");
+  files.request({{"op", "control"}, {"id", "files.view_menu"}});  // no menu over the question
+  EXPECT_EQ(files.state()["menu"], nullptr);
   user.key("Escape");
   EXPECT_EQ(files.state()["sheet"], nullptr);
   user.key("Delete");
