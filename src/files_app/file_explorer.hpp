@@ -146,6 +146,8 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::optional<vemo_ui::AccessNode> accessibility() const override;
   bool perform_semantic_action(std::string_view node_id, std::string_view action) override;
   bool take_structure_dirty() override;
+  // A hidden window or a new scale drops the kept picture of the scene beneath a menu or sheet.
+  void release_scene_cache() override;
   bool needs_animation_frame() const override;
   std::optional<vemo_ui::Instant> next_wake_up() const override;
   std::optional<vemo_ui::ControlInvocation> take_control_invocation() override;

@@ -161,6 +161,11 @@ void FileExplorerWidget::draw(vemo_ui::Painter& painter) {
   m_backdrop_key = key;
 }
 
+void FileExplorerWidget::release_scene_cache() {
+  m_backdrop.reset();
+  Widget::release_scene_cache();
+}
+
 void FileExplorerWidget::draw_scene(vemo_ui::Painter& painter) {
   painter.draw_child(*m_toolbar);
   painter.draw_child(*m_shell);
