@@ -432,8 +432,7 @@ std::vector<actions::Resource> FileExplorerWidget::resources() const {
   facts.is_trash = is_trash();
   facts.clipboard_empty = m_clipboard.empty();
   facts.has_undo_record = m_undo_trash.has_value();
-  facts.is_favorite = std::any_of(m_favorites.begin(), m_favorites.end(),
-                                  [&](const favorites::Favorite& f) { return f.path == m_location; });
+  facts.is_favorite = is_favourite(m_location);
   std::vector<actions::Resource> out;
   out.push_back(command::folder_resource(facts));
   auto entries = command::entry_resources(m_entries, facts.is_trash);

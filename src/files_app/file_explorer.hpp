@@ -221,7 +221,10 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::ShowShortcuts&);
   bool apply(const msg::ShowProperties& m);
   ContextMenuFacts context_facts() const;
-  bool location_is_favourite() const;
+  // True when `path` is in the favourites as the favourites store matches it (for removal).
+  bool is_favourite(const std::filesystem::path& path) const;
+  // The files of the templates folder, read when a menu is built.
+  std::vector<std::filesystem::path> templates() const;
   void show_menu(Menu items, vemo_ui::Point anchor, vemo_ui::widget::context_menu::AnchorEdge edge);
   void close_menus();
   // Input while a menu is open goes to it alone; a chosen row's action is applied.

@@ -413,7 +413,7 @@ std::optional<vemo_ui::EventResult> FileExplorerWidget::route_rename_event(const
 
 std::vector<actions::Resource> FileExplorerWidget::template_resources(bool can_hold_new_entries) const {
   std::vector<actions::Resource> out;
-  for (const fs::path& path : fileops::template_list(fileops::templates_folder(m_env.home))) {
+  for (const fs::path& path : templates()) {
     actions::Resource resource;
     resource.address = "files.template:" + command::local_resource_id(path.native());
     resource.kind = "files.template";

@@ -5,7 +5,6 @@
 
 #include "files_app/file_explorer.hpp"
 #include "fileops/creation.hpp"
-#include "model/workspace_roots.hpp"
 #include "platform/ui/painter.hpp"
 
 namespace vemo::app {
@@ -50,9 +49,12 @@ const ContextMenu* FileExplorerWidget::open_menu_widget() const {
   return nullptr;
 }
 
-bool FileExplorerWidget::location_is_favourite() const {
-  return std::any_of(m_favorites.begin(), m_favorites.end(),
-                     [&](const favorites::Favorite& f) { return model::same_components(f.path, m_location); });
+bool FileExplorerWidget::is_favourite(const fs::path& path) const {
+  return std::any_of(m_favorites.begin(), m_favorites.end(), [&](const favorites::Favorite& f) { return f.path == path; });
+}
+
+std::vector<fs::path> FileExplorerWidget::templates() const {
+  return fileops::template_list(fileops::templates_folder(m_env.home));
 }
 
 ContextMenuFacts FileExplorerWidget::context_facts() const {
@@ -67,8 +69,8 @@ ContextMenuFacts FileExplorerWidget::context_facts() const {
   facts.location = m_location;
   facts.in_trash = is_trash();
   facts.clipboard_has_paths = !m_clipboard.empty();
-  facts.has_templates = !fileops::template_list(fileops::templates_folder(m_env.home)).empty();
-  facts.location_is_favourite = location_is_favourite();
+  facts.has_templates = !templates().empty();
+  facts.location_is_favourite = is_favourite(m_location);
   facts.show_hidden = m_show_hidden;
   return facts;
 }
@@ -112,7 +114,7 @@ bool FileExplorerWidget::apply(const msg::OpenViewMenu&) {
   facts.can_forward = !m_forward_stack.empty();
   facts.mode = m_view_mode;
   facts.in_trash = is_trash();
-  facts.has_templates = !fileops::template_list(fileops::templates_folder(m_env.home)).empty();
+  facts.has_templates = !templates().empty();
   facts.has_undo_record = m_undo_trash.has_value();
   facts.show_hidden = m_show_hidden;
   const vemo_ui::Rect button = m_toolbar->view_menu_anchor();
@@ -130,7 +132,7 @@ bool FileExplorerWidget::apply(const msg::OpenSortMenu&) {
 
 bool FileExplorerWidget::apply(const msg::OpenTemplateMenu&) {
   if (m_sheet) return false;
-  auto items = template_menu(fileops::template_list(fileops::templates_folder(m_env.home)));
+  auto items = template_menu(templates());
   if (items.empty()) return false;
   m_template_items = std::move(items);
   fill(*m_template_menu, m_template_items);
@@ -148,9 +150,7 @@ bool FileExplorerWidget::apply(const msg::OpenTemplateMenu&) {
 
 bool FileExplorerWidget::apply(const msg::OpenPlaceMenu& m) {
   if (m_sheet) return false;
-  const bool favourite = std::any_of(m_favorites.begin(), m_favorites.end(),
-                                     [&](const favorites::Favorite& f) { return f.path == m.place; });
-  show_menu(place_menu(m.place, favourite), m.at, AnchorEdge::Left);
+  show_menu(place_menu(m.place, is_favourite(m.place)), m.at, AnchorEdge::Left);
   return true;
 }
 
