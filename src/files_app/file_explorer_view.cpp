@@ -63,7 +63,7 @@ views::ToolbarState FileExplorerWidget::toolbar_state() const {
 void FileExplorerWidget::sync(vemo_ui::FrameContext& ctx) {
   m_now = ctx.now;
   m_reduced_motion = ctx.theme.reduced_motion;
-  m_body_text_size = ctx.theme.text_sizes.body;
+  m_body_text_size = ctx.theme.body_size();
   periodic_refresh();
   m_shell->sync(ctx);
   m_toolbar->set_state(toolbar_state());

@@ -13,6 +13,8 @@ namespace {
 constexpr double kPadX = 12;
 constexpr double kCheckColumn = 22;
 constexpr double kInsetX = 5;
+// Rows grow with larger text so that a scaled label never fills its row edge to edge.
+double row_height_for(double text_size) { return std::max(ContextMenu::kRowHeight, std::ceil(text_size * 30 / 13)); }
 }  // namespace
 
 Point place_menu(Point anchor, Size size, Size viewport, AnchorEdge edge) {
@@ -42,7 +44,7 @@ Size ContextMenu::measure_rows(double text_size) const {
       height += kSeparatorHeight;
       continue;
     }
-    height += kRowHeight;
+    height += row_height_for(text_size);
     widest = std::max(widest, text.measure(r.label, TextStyle{.size = text_size}).width);
   }
   return {std::max(kMinWidth, std::ceil(widest + 2 * kPadX + kCheckColumn + 2 * kInsetX)), height};
@@ -82,8 +84,9 @@ void ContextMenu::close() {
 Rect ContextMenu::row_rect(std::size_t index) const {
   double y = m_frame.y + kPadY;
   for (std::size_t i = 0; i < index && i < m_rows.size(); ++i)
-    y += m_rows[i].kind == MenuRow::Kind::Separator ? kSeparatorHeight : kRowHeight;
-  const double h = index < m_rows.size() && m_rows[index].kind == MenuRow::Kind::Separator ? kSeparatorHeight : kRowHeight;
+    y += m_rows[i].kind == MenuRow::Kind::Separator ? kSeparatorHeight : row_height_for(m_text_size);
+  const double h = index < m_rows.size() && m_rows[index].kind == MenuRow::Kind::Separator ? kSeparatorHeight
+                                                                                         : row_height_for(m_text_size);
   return {m_frame.x + kInsetX, y, m_frame.width - 2 * kInsetX, h};
 }
 
