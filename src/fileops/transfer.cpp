@@ -160,8 +160,44 @@ tl::expected<Quarantine, std::string> set_aside(const fs::path& source, Staging&
   return tl::unexpected(std::string("could not allocate private source quarantine"));
 }
 
+// Feeds what the tree copy reports into a TransferProgress, and its Cancel back.
+class ProgressReporter final : public os::CopyObserver {
+ public:
+  explicit ProgressReporter(TransferProgress& progress) : m_progress(progress) {}
+  bool on_item(std::string_view name) override {
+    m_progress.set_current(display(fs::path(std::string(name))));
+    return !m_progress.cancelled();
+  }
+  bool on_bytes(std::uint64_t bytes) override {
+    m_progress.add_bytes(bytes);
+    return !m_progress.cancelled();
+  }
+  bool on_item_done() override {
+    m_progress.add_item();
+    return !m_progress.cancelled();
+  }
+
+ private:
+  TransferProgress& m_progress;
+};
+
+const char* const cancelled_text = "cancelled";
+
+// Reports a move done by one rename as the copy would have reported it.
+void report_renamed(const fs::path& moved, TransferProgress* progress) {
+  if (!progress) return;
+  progress->set_current(display(moved.filename()));
+  TransferProgress measured;  // never cancelled: the move is done, its numbers must add up
+  count_totals(moved, measured);
+  const TransferProgress::Snapshot counted = measured.snapshot();
+  progress->add_bytes(counted.bytes_total);
+  progress->add_items(counted.items_total);
+}
+
 tl::expected<fs::path, std::string> transfer_item(const fs::path& source, const fs::path& destination,
-                                                  const std::string& wanted, TransferMode mode, Naming naming) {
+                                                  const std::string& wanted, TransferMode mode, Naming naming,
+                                                  TransferProgress* progress) {
+  if (progress && progress->cancelled()) return tl::unexpected(std::string(cancelled_text));
   if (has_nul(source) || has_nul(destination)) return tl::unexpected(os_text(EINVAL));
   auto status = os::status_no_follow(source.c_str());
   if (!status) return tl::unexpected(os_text(status.error()));
@@ -185,7 +221,10 @@ tl::expected<fs::path, std::string> transfer_item(const fs::path& source, const 
 
   if (mode == TransferMode::Move) {
     auto renamed = claim(source, destination, wanted, naming);
-    if (renamed) return *renamed;
+    if (renamed) {
+      report_renamed(*renamed, progress);
+      return *renamed;
+    }
     if (renamed.error().kind == ClaimFailure::Inspect) return tl::unexpected(renamed.error().text);
     if (naming == Naming::Exact && renamed.error().code == EEXIST) return tl::unexpected(renamed.error().text);
     // Another file system (or a refused rename): copy, then retire the original.
@@ -207,10 +246,13 @@ tl::expected<fs::path, std::string> transfer_item(const fs::path& source, const 
     if (!source_dir) return tl::unexpected(discard_staging(*staging, at(parent_of(source), source_dir.error())));
     auto staging_dir = os::folder_handle(staging->folder.c_str());
     if (!staging_dir) return tl::unexpected(discard_staging(*staging, at(staging->folder, staging_dir.error())));
+    std::optional<ProgressReporter> reporter;
+    if (progress) reporter.emplace(*progress);
     auto copied = os::copy_tree_at(source_dir->get(), name.c_str(), staging_dir->get(), "payload",
-                                   os::TopFolderMode::Deferred);
+                                   os::TopFolderMode::Deferred, reporter ? &*reporter : nullptr);
     if (!copied) {
       const os::TreeError& error = copied.error();
+      if (error.kind == os::TreeError::Kind::Cancelled) return tl::unexpected(discard_staging(*staging, cancelled_text));
       // A failure of the item itself is named by the caller; anything deeper or on the
       // destination's side names its own path.
       std::string text = error.side == os::TreeError::Side::Source && error.below.empty()
@@ -312,14 +354,16 @@ tl::expected<void, std::string> copy_tree(const fs::path& source, const fs::path
   return {};
 }
 
-tl::expected<fs::path, std::string> transfer(const fs::path& source, const fs::path& destination, TransferMode mode) {
-  return transfer_item(source, destination, source.filename().native(), mode, Naming::Numbered);
+tl::expected<fs::path, std::string> transfer(const fs::path& source, const fs::path& destination, TransferMode mode,
+                                             TransferProgress* progress) {
+  return transfer_item(source, destination, source.filename().native(), mode, Naming::Numbered, progress);
 }
 
-tl::expected<fs::path, std::string> transfer_to(const fs::path& source, const fs::path& target, TransferMode mode) {
+tl::expected<fs::path, std::string> transfer_to(const fs::path& source, const fs::path& target, TransferMode mode,
+                                                TransferProgress* progress) {
   const std::string wanted = target.filename().native();
   if (wanted.empty() || wanted == "." || wanted == "..") return tl::unexpected(i18n::tr("files-source-no-name"));
-  return transfer_item(source, parent_of(target), wanted, mode, Naming::Exact);
+  return transfer_item(source, parent_of(target), wanted, mode, Naming::Exact, progress);
 }
 
 }  // namespace vemo::fileops

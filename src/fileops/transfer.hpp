@@ -6,6 +6,7 @@
 
 #include <tl/expected.hpp>
 
+#include "fileops/transfer_progress.hpp"
 #include "fileops/transfer_record.hpp"
 
 namespace vemo::fileops {
@@ -18,13 +19,23 @@ namespace vemo::fileops {
 // deletes the original. Both private folders carry a record of what they are for, so that a
 // transfer cut short by a crash is finished by recover_transfers. Returns the new item's path
 // or an error text that names where the failure happened and whatever had to be left on disk.
+//
+// With `progress`, the copy reports each entry (its name, then one item once it is copied)
+// and each chunk of bytes; a move by rename reports at once the items and bytes count_totals
+// finds under the new name, so that done and total agree. Cancel is honoured only until the
+// copy is complete: before that, the transfer stops at the next entry or chunk, removes its
+// staging, publishes nothing, leaves a moved source where it was, and returns the error
+// "cancelled" (and `progress->cancelled()` is true). Once the copy is complete, setting the
+// original aside, publishing and deleting the original run to the end, since stopping between
+// them would leave the item in two places or in none; a rename is never stopped midway either.
 tl::expected<std::filesystem::path, std::string> transfer(const std::filesystem::path& source,
                                                           const std::filesystem::path& destination,
-                                                          TransferMode mode);
+                                                          TransferMode mode, TransferProgress* progress = nullptr);
 
 // The same, to exactly `target`: a taken target is an error, never a numbered name.
 tl::expected<std::filesystem::path, std::string> transfer_to(const std::filesystem::path& source,
-                                                             const std::filesystem::path& target, TransferMode mode);
+                                                             const std::filesystem::path& target, TransferMode mode,
+                                                             TransferProgress* progress = nullptr);
 
 // Copies `source` to `target`, which must not exist: links as links (never followed, also not
 // in the source's folders while the copy runs), files with their bytes and permission bits,

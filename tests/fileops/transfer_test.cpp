@@ -264,8 +264,13 @@ TEST(Transfer, TreesOfAnyDepthCopyMoveAndRemoveWithFewDescriptors) {
   if (child == 0) {
     const rlimit few{64, 64};
     if (::setrlimit(RLIMIT_NOFILE, &few) != 0) ::_exit(10);
-    auto copied = transfer(home / "top", shm.path(), TransferMode::Copy);  // across file systems
+    TransferProgress progress;
+    count_totals(home / "top", progress);
+    const auto counted = progress.snapshot();
+    if (counted.items_total != depth + 2u || counted.bytes_total != 4) ::_exit(18);
+    auto copied = transfer(home / "top", shm.path(), TransferMode::Copy, &progress);  // across file systems
     if (!copied || *copied != shm / "top") ::_exit(11);
+    if (progress.snapshot().items_done != counted.items_total) ::_exit(19);
     if (!remove_path(home / "top")) ::_exit(12);
     if (!transfer(shm / "top", home.path(), TransferMode::Move)) ::_exit(13);  // copy, then delete
     if (deep_tree_depth(home / "top") != depth) ::_exit(14);

@@ -135,8 +135,12 @@ tl::expected<void, int> write_all(int out, const char* data, std::size_t size) {
   return {};
 }
 
-tl::expected<void, ByteCopyError> copy_with_read_write(int in, int out) {
-  std::vector<char> buffer(1 << 20);
+constexpr std::size_t observed_chunk = std::size_t{1} << 20;
+
+tl::expected<void, ByteCopyError> stopped() { return tl::unexpected(ByteCopyError{ECANCELED, ByteCopyError::End::Stopped}); }
+
+tl::expected<void, ByteCopyError> copy_with_read_write(int in, int out, CopyObserver* observer) {
+  std::vector<char> buffer(observed_chunk);
   for (;;) {
     const ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n < 0) {
@@ -146,6 +150,7 @@ tl::expected<void, ByteCopyError> copy_with_read_write(int in, int out) {
     if (n == 0) return {};
     if (auto written = write_all(out, buffer.data(), static_cast<std::size_t>(n)); !written)
       return tl::unexpected(ByteCopyError{written.error(), ByteCopyError::End::Writing});
+    if (observer && !observer->on_bytes(static_cast<std::uint64_t>(n))) return stopped();
   }
 }
 
@@ -153,25 +158,27 @@ bool is_writing_error(int error) { return error == ENOSPC || error == EDQUOT || 
 
 }  // namespace
 
-tl::expected<void, ByteCopyError> copy_bytes(int in, int out) {
+tl::expected<void, ByteCopyError> copy_bytes(int in, int out, CopyObserver* observer) {
+  const std::size_t chunk = observer ? observed_chunk : std::size_t{1} << 30;
   bool copied_any = false;
   for (;;) {
-    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
     if (n > 0) {
       copied_any = true;
+      if (observer && !observer->on_bytes(static_cast<std::uint64_t>(n))) return stopped();
       continue;
     }
     if (n == 0) {
       // Some file systems (procfs-like ones) report 0 for a file with content; fall back when
       // nothing has been copied yet so such a file is not copied empty.
       if (copied_any) return {};
-      return copy_with_read_write(in, out);
+      return copy_with_read_write(in, out, observer);
     }
     if (errno == EINTR) continue;
     if (is_writing_error(errno)) return tl::unexpected(ByteCopyError{errno, ByteCopyError::End::Writing});
     // Not offered here, or a failure of either end: plain reads and writes go on from the
     // same offsets and tell which end fails.
-    return copy_with_read_write(in, out);
+    return copy_with_read_write(in, out, observer);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <tl/expected.hpp>
 
@@ -67,15 +68,34 @@ tl::expected<void, int> set_mode(int fd, unsigned mode);
 // Removes a file, link or empty folder `name` in `dir`.
 tl::expected<void, int> unlink_at(int dir, const char* name, bool folder);
 
+// Told how a copy advances, on the thread that copies; any call may ask the copy to stop by
+// returning false, and the copy then ends at once with a "cancelled" error, leaving what it
+// wrote so far for its caller to remove.
+struct CopyObserver {
+  virtual ~CopyObserver() = default;
+  // An entry named `name` (the source's name for the top item) is about to be copied.
+  virtual bool on_item(std::string_view name) = 0;
+  // `bytes` more bytes of the current file were written.
+  virtual bool on_bytes(std::uint64_t bytes) = 0;
+  // The entry announced last is copied (a folder: made; its entries come after it).
+  virtual bool on_item_done() = 0;
+};
+
 struct ByteCopyError {
-  enum class End { Reading, Writing };
+  enum class End {
+    Reading,
+    Writing,
+    Stopped,  // neither end failed: the observer asked to stop; `code` is ECANCELED
+  };
   int code = 0;
   End end = End::Reading;
 };
 
 // Copies every byte from `in` to `out`, inside the kernel where the file systems allow it
-// (copy_file_range), with read and write otherwise. The error says which end failed.
-tl::expected<void, ByteCopyError> copy_bytes(int in, int out);
+// (copy_file_range), with read and write otherwise. The error says which end failed. With an
+// observer the bytes go in chunks of at most a mebibyte, each reported once written, so that a
+// stop takes effect within one chunk.
+tl::expected<void, ByteCopyError> copy_bytes(int in, int out, CopyObserver* observer = nullptr);
 
 // Writes all of `data` to a new file `path` (O_CREAT|O_EXCL, mode 0600 before the umask),
 // e.g. a trash information file.

@@ -42,6 +42,8 @@ struct Fail {
 
 Fail system(Side side, int code) { return {side, Kind::System, code}; }
 
+const Fail cancelled{Side::Source, Kind::Cancelled, ECANCELED};
+
 tl::expected<Fd, int> open_folder_at(int dir, const char* name) {
   const int fd = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return tl::unexpected(errno);
@@ -75,10 +77,12 @@ tl::expected<Fd, Kind> open_parent(int child, Identity expected) {
 }
 
 // Copies one regular file already opened as `in`.
-tl::expected<void, Fail> copy_file(int in, unsigned permissions, int target_dir, const char* target_name) {
+tl::expected<void, Fail> copy_file(int in, unsigned permissions, int target_dir, const char* target_name,
+                                   CopyObserver* observer) {
   auto out = create_new_file_at(target_dir, target_name, 0666);
   if (!out) return tl::unexpected(system(Side::Target, out.error()));
-  if (auto copied = copy_bytes(in, out->get()); !copied) {
+  if (auto copied = copy_bytes(in, out->get(), observer); !copied) {
+    if (copied.error().end == ByteCopyError::End::Stopped) return tl::unexpected(cancelled);
     const Side side = copied.error().end == ByteCopyError::End::Reading ? Side::Source : Side::Target;
     return tl::unexpected(system(side, copied.error().code));
   }
@@ -104,7 +108,8 @@ struct Opened {
 };
 
 // Copies a link or file `name`; for a folder, opens it and hands it back unfilled.
-tl::expected<Opened, Fail> copy_entry(int source_dir, const char* name, int target_dir, const char* target_name) {
+tl::expected<Opened, Fail> copy_entry(int source_dir, const char* name, int target_dir, const char* target_name,
+                                      CopyObserver* observer) {
   auto seen = status_at(source_dir, name);
   if (!seen) return tl::unexpected(system(Side::Source, seen.error()));
   if (S_ISLNK(seen->st_mode)) {
@@ -124,7 +129,8 @@ tl::expected<Opened, Fail> copy_entry(int source_dir, const char* name, int targ
   if (!status) return tl::unexpected(system(Side::Source, status.error()));
   if ((status->st_mode & S_IFMT) != (seen->st_mode & S_IFMT)) return tl::unexpected(Fail{Side::Source, Kind::TypeChanged});
   if (S_ISREG(status->st_mode)) {
-    if (auto copied = copy_file(opened->get(), status->st_mode & 07777, target_dir, target_name); !copied)
+    if (auto copied = copy_file(opened->get(), status->st_mode & 07777, target_dir, target_name, observer);
+        !copied)
       return tl::unexpected(copied.error());
     return Opened{};
   }
@@ -151,7 +157,8 @@ void close_far_levels(std::vector<Level>& stack, Close close) {
 }  // namespace
 
 tl::expected<CopiedTree, TreeError> copy_tree_at(int source_dir, const char* name, int target_dir,
-                                                 const char* target_name, TopFolderMode top_mode) {
+                                                 const char* target_name, TopFolderMode top_mode,
+                                                 CopyObserver* observer) {
   std::vector<CopyLevel> stack;
   const auto failed = [&](const Fail& fail, std::string_view child) {
     return tl::unexpected(TreeError{fail.side, below_of(stack, child), fail.kind, fail.code});
@@ -182,8 +189,10 @@ tl::expected<CopiedTree, TreeError> copy_tree_at(int source_dir, const char* nam
     return {};
   };
 
-  auto top = copy_entry(source_dir, name, target_dir, target_name);
+  if (observer && !observer->on_item(name)) return failed(cancelled, {});
+  auto top = copy_entry(source_dir, name, target_dir, target_name, observer);
   if (!top) return failed(top.error(), {});
+  if (observer && !observer->on_item_done()) return failed(cancelled, {});
   if (top->what == Opened::What::Done) return CopiedTree{};
   if (auto entered = enter(std::move(*top), {}, target_dir, target_name, {}); !entered)
     return tl::unexpected(entered.error());
@@ -193,8 +202,10 @@ tl::expected<CopiedTree, TreeError> copy_tree_at(int source_dir, const char* nam
     CopyLevel& level = stack.back();
     if (level.next < level.names.size()) {
       std::string child = std::move(level.names[level.next++]);
-      auto copied = copy_entry(level.source.get(), child.c_str(), level.target.get(), child.c_str());
+      if (observer && !observer->on_item(child)) return failed(cancelled, child);
+      auto copied = copy_entry(level.source.get(), child.c_str(), level.target.get(), child.c_str(), observer);
       if (!copied) return failed(copied.error(), child);
+      if (observer && !observer->on_item_done()) return failed(cancelled, child);
       if (copied->what == Opened::What::Folder) {
         const int parent_target = level.target.get();
         if (auto entered = enter(std::move(*copied), child, parent_target, child.c_str(), child); !entered)
@@ -331,10 +342,80 @@ tl::expected<void, TreeError> remove_tree_at(int dir, const char* name, Removal 
   return {};
 }
 
+namespace {
+
+struct MeasureLevel {
+  Identity id;
+  Fd fd;
+  std::vector<std::string> names;
+  std::size_t next = 0;
+};
+
+// Adds the entry `st` to `size`.
+void count(TreeSize& size, const struct stat& st) {
+  ++size.items;
+  if (S_ISREG(st.st_mode)) size.bytes += static_cast<std::uint64_t>(st.st_size);
+}
+
+}  // namespace
+
+TreeSize measure_tree_at(int dir, const char* name, const std::function<bool()>& keep_going) {
+  TreeSize size;
+  std::vector<MeasureLevel> stack;
+  // Opens the folder `child` of `parent` as the deepest level; one that cannot be read keeps
+  // its single item and no content.
+  const auto enter = [&](int parent, const char* child) {
+    auto opened = open_folder_at(parent, child);
+    if (!opened) return;
+    auto status = status_of_fd(opened->get());
+    if (!status || !S_ISDIR(status->st_mode)) return;
+    auto names = read_names(opened->get());
+    if (!names) return;
+    stack.push_back(MeasureLevel{identity_of(*status), std::move(*opened), std::move(*names), 0});
+    close_far_levels(stack, [](MeasureLevel& far) { far.fd = Fd(); });
+  };
+
+  if (!keep_going()) return size;
+  auto top = status_at(dir, name);
+  if (!top) {
+    if (top.error() != ENOENT) ++size.items;
+    return size;
+  }
+  count(size, *top);
+  if (S_ISDIR(top->st_mode)) enter(dir, name);
+
+  while (!stack.empty()) {
+    MeasureLevel& level = stack.back();
+    if (level.next < level.names.size()) {
+      if (!keep_going()) return size;
+      const std::string& child = level.names[level.next++];
+      auto status = status_at(level.fd.get(), child.c_str());
+      if (!status) {
+        if (status.error() != ENOENT) ++size.items;  // gone since it was listed: not there to copy
+        continue;
+      }
+      count(size, *status);
+      if (S_ISDIR(status->st_mode)) enter(level.fd.get(), child.c_str());
+      continue;
+    }
+    if (stack.size() > 1) {
+      MeasureLevel& parent = stack[stack.size() - 2];
+      if (!parent.fd.valid()) {
+        auto reopened = open_parent(level.fd.get(), parent.id);
+        if (!reopened) return size;
+        parent.fd = std::move(*reopened);
+      }
+    }
+    stack.pop_back();
+  }
+  return size;
+}
+
 std::string reason(const TreeError& error) {
   switch (error.kind) {
     case Kind::TypeChanged: return "source type changed during copy";
     case Kind::Moved: return "a folder was moved away during the operation";
+    case Kind::Cancelled: return "cancelled";
     case Kind::System: break;
   }
   return os_error_text(error.code);

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include <tl/expected.hpp>
+
+#include "platform/os/file_ops.hpp"
 
 namespace vemo::os {
 
@@ -16,6 +20,7 @@ struct TreeError {
     System,       // `code` holds the errno value
     TypeChanged,  // an entry is a pipe, socket or device, or not what it was a moment before
     Moved,        // a folder above the current one was moved away while the walk ran
+    Cancelled,    // the observer asked to stop; `code` is ECANCELED
   };
   Side side = Side::Source;
   std::filesystem::path below;
@@ -38,9 +43,26 @@ struct CopiedTree {
 // relative to an open folder, so a folder replaced by a link while the copy runs is not
 // followed. However deep the tree, only a few descriptors are open at any moment: folders
 // far above the current one are closed and found again through "..", checked by device and
-// inode. Times, owners and extended attributes are not copied.
+// inode. Times, owners and extended attributes are not copied. An observer hears of every
+// entry and every chunk of bytes and may stop the copy (Kind::Cancelled); whatever was made
+// under `target_name` by then stays for the caller to remove.
 tl::expected<CopiedTree, TreeError> copy_tree_at(int source_dir, const char* name, int target_dir,
-                                                 const char* target_name, TopFolderMode top_mode);
+                                                 const char* target_name, TopFolderMode top_mode,
+                                                 CopyObserver* observer = nullptr);
+
+// What copy_tree_at would copy: every entry counts as one item (the top one included, links
+// never followed), regular files add their sizes.
+struct TreeSize {
+  std::uint64_t bytes = 0;
+  std::uint64_t items = 0;
+};
+
+// Measures the entry `name` of the open folder `dir` with the walk of copy_tree_at (bounded
+// descriptors, no link followed). Best effort, for showing progress: an entry that cannot be
+// looked at or a folder that cannot be read counts as one item without content, a missing top
+// entry as nothing, and the walk ends early, with what it counted, when `keep_going` says
+// false (asked before each entry) or when a folder it climbs back to was moved away.
+TreeSize measure_tree_at(int dir, const char* name, const std::function<bool()>& keep_going);
 
 enum class Removal {
   AsIs,           // a folder without write permission keeps its entries, and the error says so
