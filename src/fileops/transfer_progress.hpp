@@ -24,7 +24,8 @@ class TransferProgress {
   };
 
   // `on_change`, when given, runs on the thread that changed the progress, after each change
-  // (e.g. to wake the interface thread). It must be quick; it may call cancel().
+  // (e.g. to wake the interface thread). It must be quick; it may call cancel(), but only when
+  // not cancelled yet: cancel() is a change too and calls it again.
   explicit TransferProgress(std::function<void()> on_change = {});
   TransferProgress(const TransferProgress&) = delete;
   TransferProgress& operator=(const TransferProgress&) = delete;
