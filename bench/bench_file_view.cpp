@@ -107,6 +107,7 @@ void run_frames(benchmark::State& state, const char* name, const fs::path& folde
   vemo::app::AppEnvironment env;
   env.home = folders->root;
   FileExplorerWidget app(env, now);
+  app.set_wait_for_background(true);
   app.navigate(folder);
   app.update(vemo::app::msg::SetViewMode{mode});
   auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(1920, 1080);
@@ -177,6 +178,7 @@ ScrollCount count_thumbnail_requests() {
   vemo::app::AppEnvironment env;
   env.home = folders->root;
   FileExplorerWidget app(env, now);
+  app.set_wait_for_background(true);
   auto service = std::make_shared<thumbnail::ThumbnailService>(thumbnail::CacheFolders::under(folders->root / "cache"));
   app.set_thumbnail_service(service);
   app.navigate(folders->large);
@@ -221,6 +223,7 @@ Pass scroll_pass(const fs::path& folder) {
   AppEnvironment env;
   env.home = folders->root;
   FileExplorerWidget app(env, now);
+  app.set_wait_for_background(true);
   auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(1920, 1080);
   const vemo_ui::Theme theme = vemo_ui::Theme::dark();
   vemo_ui::MemoryClipboard clipboard;

@@ -1,5 +1,7 @@
 #include "files_app/control_bridge.hpp"
 
+#include <chrono>
+
 #include "i18n/catalog.hpp"
 #include "platform/atomic_file/atomic_file.hpp"
 #include "platform/text/lossy_utf8.hpp"
@@ -145,12 +147,25 @@ json state_json(const FileExplorerWidget& app) {
              {"sheet", sheet_json(app)},
              {"loading", app.loading()}});
   add_menu_json(app, state);
+  json operations = json::array();
+  for (const auto& operation : app.operations()) {
+    const auto& p = operation.progress;
+    operations.push_back({{"kind", std::string(operation_kind_name(operation.kind))},
+                          {"state", operation.cancelled ? "cancelling" : operation.running ? "running" : "queued"},
+                          {"count", operation.count},
+                          {"items_done", p.items_done},
+                          {"items_total", p.items_total},
+                          {"bytes_done", p.bytes_done},
+                          {"bytes_total", p.bytes_total},
+                          {"current", p.current}});
+  }
+  state["operations"] = std::move(operations);
   return state;
 }
 
 namespace {
 
-json handle(const json& request, FileExplorerWidget& app, vemo_ui::launch::Session& session) {
+ControlReply handle(const json& request, FileExplorerWidget& app, vemo_ui::launch::Session& session) {
   const std::string op = request.value("op", "");
   if (op == "state") {
     json state = state_json(app);
@@ -176,6 +191,9 @@ json handle(const json& request, FileExplorerWidget& app, vemo_ui::launch::Sessi
   if (op == "control") {
     std::optional<std::string> argument;
     if (request.contains("argument") && request["argument"].is_string()) argument = request["argument"].get<std::string>();
+    // The operations' Cancel takes the operation's index as a number too.
+    if (request.contains("index") && request["index"].is_number_unsigned())
+      argument = std::to_string(request["index"].get<std::size_t>());
     return outcome_json(app.invoke_control(request.value("id", ""), argument));
   }
   if (op == "key") {
@@ -220,7 +238,18 @@ json handle(const json& request, FileExplorerWidget& app, vemo_ui::launch::Sessi
       session.run_frame();
       ++frames;
     } while (app.needs_redraw() && frames < 8);
-    return ok({{"frames", frames}});
+    if (!app.busy()) return ok({{"frames", frames}});
+    // A load or an operation is on its way: answer once its result has been applied and drawn
+    // (or after a minute, whatever is still running).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    return DeferredReply{[&app, &session, frames, deadline]() mutable -> std::optional<json> {
+      if (app.busy() && std::chrono::steady_clock::now() < deadline) return std::nullopt;
+      do {
+        session.run_frame();
+        ++frames;
+      } while (app.needs_redraw() && frames < 64);
+      return ok({{"frames", frames}});
+    }};
   }
   if (op == "a11y") {
     const auto tree = app.accessibility();
@@ -246,11 +275,42 @@ json handle(const json& request, FileExplorerWidget& app, vemo_ui::launch::Sessi
 
 }  // namespace
 
-json handle_control_request(const json& request, FileExplorerWidget& app, vemo_ui::launch::Session& session) {
+namespace {
+
+// A request whose effect started loads or file operations is answered once they have ended,
+// so that what it did is there when the next request looks: with the first failure among the
+// operations it started, else with its own reply.
+ControlReply after_background(FileExplorerWidget& app, json reply, std::vector<std::uint64_t> started) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+  return DeferredReply{[&app, reply = std::move(reply), started = std::move(started), deadline,
+                        failure = std::optional<json>()]() mutable -> std::optional<json> {
+    while (!started.empty()) {
+      auto outcome = app.take_operation_reply(started.front());
+      if (!outcome) return std::nullopt;
+      if (!*outcome && !failure) failure = fail(outcome->error());
+      started.erase(started.begin());
+    }
+    if (app.busy() && std::chrono::steady_clock::now() < deadline) return std::nullopt;
+    return failure ? *failure : reply;
+  }};
+}
+
+}  // namespace
+
+ControlReply handle_control_request(const json& request, FileExplorerWidget& app, vemo_ui::launch::Session& session) {
   // A field of the wrong JSON type ({"key": 5}) makes the reader throw; that is a bad request,
   // never a reason for the window to end.
   try {
-    return handle(request, app, session);
+    (void)app.take_started_operations();
+    const std::uint64_t starts = app.background_starts();
+    ControlReply reply = handle(request, app, session);
+    auto started = app.take_started_operations();
+    const auto* done = std::get_if<json>(&reply);
+    if (done == nullptr || app.background_starts() == starts || (!app.busy() && started.empty())) return reply;
+    const std::string op = request.value("op", "");
+    const bool acts = op == "invoke" || op == "control" || op == "key" || op == "text" || op == "pointer" || op == "wheel";
+    if (!acts || !done->value("ok", false)) return reply;
+    return after_background(app, *done, std::move(started));
   } catch (const json::exception& error) {
     return fail(std::string("malformed request: ") + error.what());
   }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -89,6 +90,9 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
   m_template_menu = std::make_unique<vemo_ui::widget::context_menu::ContextMenu>();
   m_sheet_view = std::make_unique<views::SheetView>();
   m_sheet_view->set_scrim_drawn_by_owner(true);  // drawn with the scene beneath (draw_scene)
+  m_operations = std::make_unique<fileops::OperationQueue<OperationApply>>([](std::string error) -> OperationApply {
+    return [error](FileExplorerWidget& app) { app.set_status(i18n::tr_args("files-operation-failed", {{"error", error}})); };
+  }, [waker = m_waker] { (*waker)(); });
 
   // The first listing: a failure leaves the list empty without an error state.
   m_location = model::default_workspace_location();
@@ -100,6 +104,9 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
 }
 
 FileExplorerWidget::~FileExplorerWidget() {
+  // An operation stops at its next chunk and cleans up after itself; give it the time.
+  m_operations->cancel_all();
+  m_operations->wait_idle(std::chrono::seconds(5));
   // A re-read still running would go on reading while the program ends around it.
   for (int i = 0; i < 400 && m_reread.is_pending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
@@ -298,7 +305,8 @@ bool FileExplorerWidget::apply(const msg::SetViewMode& m) {
 
 bool FileExplorerWidget::apply(const msg::ToggleHidden&) {
   m_show_hidden = !m_show_hidden;
-  rescan();
+  // Read again in place; a load on its way notices the change itself when it ends.
+  if (!m_load || m_load->in_place) start_load(true);
   return true;
 }
 
@@ -364,6 +372,7 @@ void FileExplorerWidget::show_loading_state() {
   m_selection.clear();
   m_load_error.reset();
   m_loading = true;
+  m_loading_since = vemo_ui::Instant{};
   m_view_dirty = true;
 }
 
@@ -541,6 +550,19 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::invoke_con
   if (control_id == "files.sheet.confirm" && m_sheet && m_sheet->content.action) return handled(msg::ConfirmSheet{});
   if ((control_id == "files.sheet.close" || control_id == "files.sheet.cancel") && m_sheet)
     return handled(msg::CloseSheet{});
+  // A running or waiting operation's Cancel, by its index (the first when none is given).
+  if (control_id == "files.operation.cancel") {
+    std::size_t index = 0;
+    if (argument) {
+      const auto [end, error] = std::from_chars(argument->data(), argument->data() + argument->size(), index);
+      if (error != std::errc() || end != argument->data() + argument->size())
+        return tl::unexpected(std::string("the operation index must be a number"));
+    }
+    if (index >= operations().size()) return tl::unexpected(std::string("there is no such operation"));
+    if (!update(msg::CancelOperation{index})) return tl::unexpected(std::string("this operation cannot be cancelled"));
+    return InvokeOutcome::Handled;
+  }
+  if (control_id == "files.operations" && !operations().empty()) return handled(msg::ShowOperations{});
   if (control_id == "files.view-mode" && argument) {
     if (*argument == "list" || *argument == "0") return handled(msg::SetViewMode{ViewMode::List});
     if (*argument == "grid" || *argument == "1") return handled(msg::SetViewMode{ViewMode::Grid});

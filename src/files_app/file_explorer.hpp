@@ -1,8 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +18,8 @@
 #include "files_app/file_operations.hpp"
 #include "files_app/menus.hpp"
 #include "files_app/message.hpp"
+#include "files_app/operations.hpp"
+#include "fileops/operation_queue.hpp"
 #include "model/file_entry.hpp"
 #include "model/sorting.hpp"
 #include "platform/background/slot.hpp"
@@ -24,6 +30,7 @@
 #include "platform/ui/widget/context_menu.hpp"
 #include "platform/ui/widget/nav_shell.hpp"
 #include "views/file_view/file_view.hpp"
+#include "views/operations/operation_panel.hpp"
 #include "views/places_sidebar/places_sidebar.hpp"
 #include "views/toolbar/file_toolbar.hpp"
 #include "favorites/favorites.hpp"
@@ -132,6 +139,39 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   // The window's input as the toolkit delivers it, for prepared pictures and tests.
   vemo_ui::EventResult deliver(const vemo_ui::Event& event, vemo_ui::Size window);
 
+  // Folder loads and long file operations run on workers (operation_handling.cpp). Operations
+  // run one after another; their results are applied on this thread by poll_background, which
+  // each frame calls.
+  struct OperationStatus {
+    OperationKind kind = OperationKind::Copy;
+    std::size_t count = 0;
+    bool running = false;
+    bool cancelled = false;
+    fileops::TransferProgress::Snapshot progress;
+  };
+  // The running operation first, then those waiting, in order.
+  std::vector<OperationStatus> operations() const;
+  // Asks the operation at `index` of operations() to stop; false when there is none.
+  bool cancel_operation(std::size_t index);
+  // Called from worker threads whenever a result waits for this thread, to wake it.
+  void set_waker(std::function<void()> waker);
+  // Applies what finished loads and operations left.
+  void poll_background();
+  // True while a load or an operation runs or its result waits to be applied.
+  bool busy() const;
+  // Prepared pictures and tests: every load and operation is waited for before the call that
+  // started it returns (it still runs on its worker).
+  void set_wait_for_background(bool wait) { m_wait_for_background = wait; }
+  // Waits at most `limit` for every load and operation to end and applies them; true when
+  // nothing is left running.
+  bool settle(std::chrono::milliseconds limit);
+  // Automation: the operations started since the last call, and the outcome of one it waits
+  // for (taken once; none while it runs).
+  std::vector<std::uint64_t> take_started_operations() { return std::exchange(m_started_operations, {}); }
+  // Counts the loads and operations started so far.
+  std::uint64_t background_starts() const { return m_background_starts; }
+  std::optional<tl::expected<actions::InvokeOutcome, std::string>> take_operation_reply(std::uint64_t id);
+
   // Widget
   void sync(vemo_ui::FrameContext& ctx) override;
   vemo_ui::LayoutNode build_layout(vemo_ui::LayoutContext& ctx) override;
@@ -151,6 +191,9 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool needs_animation_frame() const override;
   std::optional<vemo_ui::Instant> next_wake_up() const override;
   std::optional<vemo_ui::ControlInvocation> take_control_invocation() override;
+  // With operations running the window asks first; it closes once they were cancelled.
+  bool close_requested() override;
+  bool wants_to_close() const override;
 
  private:
   bool apply(const msg::Navigate& m);
@@ -211,6 +254,30 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::RequestPermanentDelete&);
   bool apply(const msg::ConfirmSheet&);
   bool apply(const msg::CloseSheet&);
+  // Long operations (operation_handling.cpp)
+  bool apply(const msg::CancelOperation& m);
+  bool apply(const msg::CancelAllOperations&);
+  bool apply(const msg::ShowOperations&);
+  using OperationApply = std::function<void(FileExplorerWidget&)>;
+  using OperationWork = std::function<OperationApply(fileops::TransferProgress&)>;
+  // Queues `work` (handling `count` items); what it returns is applied here when it ends.
+  std::uint64_t start_operation(OperationKind kind, std::size_t count, OperationWork work);
+  void take_operation_results();
+  // The outcome an automation request that started the operation being applied answers with.
+  void set_operation_reply(tl::expected<actions::InvokeOutcome, std::string> reply);
+  // Reads the shown folder again when it is one of `folders`: at once, or when a rename or a
+  // menu or sheet no longer stands in the way.
+  void reload_after_operation(const std::vector<std::filesystem::path>& folders);
+  void update_operation_panel();
+  void draw_operation_panel(vemo_ui::Painter& painter);
+  std::optional<vemo_ui::EventResult> route_operation_panel_event(const vemo_ui::Event& event);
+  views::SheetContent operations_sheet() const;
+  // Loads (navigation.cpp): the folder is read on a worker; a quick reading is waited for so
+  // that it shows in the same frame.
+  void start_load(bool in_place);
+  void take_load();
+  // The loading state shows only once a load has taken a while.
+  bool loading_shown() const;
   // Menus (menu_handling.cpp)
   bool apply(const msg::OpenContextMenu& m);
   bool apply(const msg::OpenViewMenu&);
@@ -244,7 +311,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
 
   std::vector<std::filesystem::path> selected_paths() const;
   std::vector<actions::Resource> template_resources(bool can_hold_new_entries) const;
-  PasteOutcome paste_clipboard();
+  std::uint64_t paste_clipboard();
   void permanently_delete(const std::vector<std::filesystem::path>& paths);
   void empty_trash();
   // Selects `path` alone after a reload and starts renaming it.
@@ -286,6 +353,16 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::vector<model::FileEntry> m_entries;
   std::uint64_t m_load_generation = 0;
   bool m_loading = false;
+  vemo_ui::Instant m_loading_since;
+  // The load in flight: its worker stores the reading in `job`; a newer load abandons it.
+  struct LoadJob;
+  struct PendingLoad {
+    std::shared_ptr<LoadJob> job;
+    bool in_place = false;  // a re-read that keeps what is shown until it is done
+  };
+  std::optional<PendingLoad> m_load;
+  // Selected and renamed once the folder has been read (a new folder or file made here).
+  std::optional<std::filesystem::path> m_rename_after_load;
   std::optional<std::string> m_load_error;
   std::shared_ptr<double> m_scroll_offset = std::make_shared<double>(0);
   std::vector<std::filesystem::path> m_back_stack;
@@ -323,6 +400,45 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::unique_ptr<vemo_ui::widget::text_input::TextInput> m_rename_field;
   std::optional<OpenSheet> m_sheet;
   std::unique_ptr<views::SheetView> m_sheet_view;
+
+  // Long operations
+  struct OperationInfo {
+    OperationKind kind;
+    std::size_t count;
+  };
+  std::unique_ptr<fileops::OperationQueue<OperationApply>> m_operations;
+  std::map<std::uint64_t, OperationInfo> m_operation_info;
+  std::vector<std::uint64_t> m_started_operations;
+  std::map<std::uint64_t, tl::expected<actions::InvokeOutcome, std::string>> m_operation_replies;
+  std::optional<std::uint64_t> m_applying_operation;
+  // Wakes this thread from a worker; shared with the workers, so that one started before the
+  // window had a waker still wakes it.
+  struct Waker {
+    std::mutex mutex;
+    std::function<void()> wake;
+    void operator()() {
+      std::function<void()> copy;
+      {
+        std::lock_guard lock(mutex);
+        copy = wake;
+      }
+      if (copy) copy();
+    }
+    bool set() {
+      std::lock_guard lock(mutex);
+      return static_cast<bool>(wake);
+    }
+  };
+  std::shared_ptr<Waker> m_waker = std::make_shared<Waker>();
+  bool m_wait_for_background = false;
+  std::uint64_t m_background_starts = 0;
+  bool m_close_when_idle = false;  // the user chose to cancel and quit
+  std::vector<views::OperationPanelRow> m_panel_rows;
+  std::string m_panel_more;
+  views::OperationPanelGeometry m_panel_geometry;
+  std::optional<std::size_t> m_panel_hover;
+  std::optional<vemo_ui::Rect> m_pill_rect;  // where the pill was drawn last, when it was
+  double m_text_scale = 1;
 
   // Menus: one slot for the context, view, sort and place menus, and one for the templates,
   // which opens beside the row that offered it.

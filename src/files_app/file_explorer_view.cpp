@@ -64,6 +64,9 @@ void FileExplorerWidget::sync(vemo_ui::FrameContext& ctx) {
   m_now = ctx.now;
   m_reduced_motion = ctx.theme.reduced_motion;
   m_body_text_size = ctx.theme.body_size();
+  m_text_scale = ctx.theme.text_scale;
+  poll_background();
+  update_operation_panel();
   periodic_refresh();
   m_shell->sync(ctx);
   m_toolbar->set_state(toolbar_state());
@@ -83,7 +86,7 @@ LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
   LayoutNode header = m_toolbar->build_layout(ctx);
   refresh_places();
   m_shell->set_breakpoint(sidebar_breakpoint(ctx.theme.text_scale));
-  if (m_loading) {
+  if (loading_shown()) {
     m_pane->show(ContentPane::Mode::Loading, i18n::tr("files-loading-title"),
                  i18n::tr_args("files-loading-detail",
                                {{"path", i18n::shorten_path(text::lossy_utf8(m_location.native()), 36)}}));
@@ -94,8 +97,10 @@ LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
                                 {"path", i18n::shorten_path(text::lossy_utf8(m_location.native()), 22)}}));
   } else {
     m_pane->show(ContentPane::Mode::Listing);
-    m_pane->set_empty_message(m_entries.empty() ? i18n::tr(is_trash() ? "files-empty-trash" : "files-empty-folder")
-                                                : std::string());
+    // While a folder is read, its being empty is not known yet.
+    m_pane->set_empty_message(m_entries.empty() && !m_loading
+                                  ? i18n::tr(is_trash() ? "files-empty-trash" : "files-empty-folder")
+                                  : std::string());
     views::FileViewState state;
     state.entries = &m_entries;
     state.selection = m_selection;
@@ -149,7 +154,7 @@ void FileExplorerWidget::draw(vemo_ui::Painter& painter) {
                         painter.theme().text_scale, m_sheet_view->is_open()};
   // What changes the scene beneath counts in `m_scene_changes` (a new layout, thumbnails that
   // arrived); besides that only what animates there: the places sliding, a spinner, the pill.
-  const bool changed_beneath = m_toolbar->needs_animation_frame() || m_shell->needs_animation_frame() || m_loading ||
+  const bool changed_beneath = m_toolbar->needs_animation_frame() || m_shell->needs_animation_frame() || loading_shown() ||
                                (!m_reduced_motion && m_bubble.is_fading(painter.now()));
   if (m_backdrop && key == m_backdrop_key && !changed_beneath) {
     painter.paint_snapshot(*m_backdrop);
@@ -174,6 +179,7 @@ void FileExplorerWidget::draw_scene(vemo_ui::Painter& painter) {
   painter.draw_child_overlay(*m_toolbar);
   painter.draw_child_overlay(*m_shell);
   draw_pill(painter);
+  if (!sidebar_covers_content()) draw_operation_panel(painter);
   if (m_sheet_view->is_open()) m_sheet_view->draw_scrim(painter);
 }
 
@@ -184,6 +190,7 @@ void FileExplorerWidget::draw_overlay(vemo_ui::Painter& painter) {
 
 void FileExplorerWidget::draw_pill(vemo_ui::Painter& painter) {
   // Not over a sidebar that is laid over the content.
+  m_pill_rect.reset();
   if (sidebar_covers_content()) return;
   const std::string text = pill_text();
   if (text != m_shown_status) {
@@ -202,7 +209,7 @@ void FileExplorerWidget::draw_pill(vemo_ui::Painter& painter) {
   const bool visible = m_bubble.is_visible(painter.now());
   double alpha = m_reduced_motion ? (visible ? 1.0 : 0.0) : m_bubble.alpha(painter.now());
   if (alpha <= 0) return;
-  vemo_ui::status_bubble::StatusBubble::draw_pill(painter, text, corner, alpha, 12);
+  m_pill_rect = vemo_ui::status_bubble::StatusBubble::draw_pill(painter, text, corner, alpha, 12);
 }
 
 std::optional<Message> FileExplorerWidget::message_for_key(const vemo_ui::KeyEvent& key) const {
@@ -230,7 +237,8 @@ std::optional<Message> FileExplorerWidget::message_for_key(const vemo_ui::KeyEve
     case KeyAction::Up: return msg::Up{};
     case KeyAction::Refresh: return msg::Refresh{};
     case KeyAction::ClearSelection:
-      if (m_selection.empty()) return std::nullopt;
+      // With nothing to clear, Escape reaches the running operations (their sheet has Cancel).
+      if (m_selection.empty()) return m_panel_rows.empty() ? std::nullopt : std::optional<Message>(msg::ShowOperations{});
       return msg::ClearSelection{};
     case KeyAction::EditLocation: return msg::EditLocation{};
     case KeyAction::ToggleSidebar:
@@ -262,6 +270,7 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
   if (over_pill() != was_over_pill) request_redraw();  // the pill stops or starts fading
   if (const auto routed = route_sheet_event(event, ctx)) return *routed;
   if (const auto routed = route_menu_event(event, ctx)) return *routed;
+  if (const auto routed = route_operation_panel_event(event)) return *routed;
   if (const auto routed = route_rename_event(event, ctx)) return *routed;
   // The window's keys come before the scroll area's own (Home and End move the cursor
   // rather than the view); what the map leaves alone goes on to the children.
@@ -372,7 +381,7 @@ bool FileExplorerWidget::take_structure_dirty() {
 
 bool FileExplorerWidget::needs_animation_frame() const {
   // While thumbnails are being made the frames poll for them.
-  return m_loading || (!m_reduced_motion && m_bubble.is_fading(m_now)) || (m_thumbnails && m_thumbnails->pending() > 0) ||
+  return loading_shown() || (!m_reduced_motion && m_bubble.is_fading(m_now)) || (m_thumbnails && m_thumbnails->pending() > 0) ||
          Widget::needs_animation_frame();
 }
 
@@ -380,6 +389,10 @@ std::optional<vemo_ui::Instant> FileExplorerWidget::next_wake_up() const {
   std::optional<vemo_ui::Instant> wake = m_next_refresh_at;
   // A re-read on its way is looked for a few times a second.
   if (m_reread.is_busy()) wake = std::min(*wake, m_now + std::chrono::milliseconds(40));
+  // Running operations redraw their progress; a load shows its state once it takes a while.
+  // Their results wake the window themselves when it has a waker; without, they are looked for.
+  if (busy()) wake = std::min(*wake, m_now + std::chrono::milliseconds(m_waker->set() ? 100 : 40));
+  if (m_loading && !loading_shown()) wake = std::min(*wake, m_loading_since + loading_show_delay);
   if (auto change = m_bubble.next_change(m_now); change && *change < *wake) wake = change;
   if (auto child = Widget::next_wake_up(); child && *child < *wake) wake = child;
   return wake;

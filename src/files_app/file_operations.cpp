@@ -85,28 +85,67 @@ bool FileExplorerWidget::apply(const msg::Cut&) {
   return true;
 }
 
-PasteOutcome FileExplorerWidget::paste_clipboard() {
-  PasteOutcome outcome;
-  const TransferMode mode = m_clipboard.cut ? TransferMode::Move : TransferMode::Copy;
-  std::vector<fs::path> failed;
-  for (const fs::path& source : m_clipboard.paths) {
-    auto moved = fileops::transfer(source, m_location, mode);
-    if (moved) {
-      ++outcome.succeeded;
-    } else {
-      outcome.failures.push_back(shown(source) + ": " + moved.error());
-      failed.push_back(source);
-    }
+namespace {
+
+// Each source into `destination`, in order and independently; once cancelled the rest are
+// left untouched.
+std::vector<fileops::ItemOutcome> transfer_each(const std::vector<fs::path>& sources, const fs::path& destination,
+                                                TransferMode mode, fileops::TransferProgress& progress) {
+  for (const fs::path& source : sources) {
+    if (progress.cancelled()) break;
+    fileops::count_totals(source, progress);
   }
-  // A cut keeps only what failed, so that pasting again retries just those.
-  if (m_clipboard.cut) m_clipboard.paths = std::move(failed);
-  load_location(fs::path(m_location));
-  if (outcome.failures.empty())
-    set_status(i18n::tr_args("files-pasted", {{"count", outcome.succeeded}}));
-  else
-    set_status(i18n::tr_args("files-pasted-with-failures",
-                             {{"count", outcome.succeeded}, {"failed", outcome.failures.size()}}));
-  return outcome;
+  return fileops::transfer_many(sources, destination, mode, &progress);
+}
+
+std::size_t succeeded(const std::vector<fileops::ItemOutcome>& outcomes) {
+  return static_cast<std::size_t>(
+      std::count_if(outcomes.begin(), outcomes.end(), [](const auto& outcome) { return outcome.result.has_value(); }));
+}
+
+}  // namespace
+
+std::uint64_t FileExplorerWidget::paste_clipboard() {
+  const bool cut = m_clipboard.cut;
+  const TransferMode mode = cut ? TransferMode::Move : TransferMode::Copy;
+  std::vector<fs::path> sources = m_clipboard.paths;
+  // The items of a cut are on their way: the clipboard holds them again only if their move
+  // fails (or is cancelled before they were reached), so a second paste cannot race the first.
+  if (cut) m_clipboard.paths.clear();
+  const fs::path destination = m_location;
+  const OperationKind kind = cut ? OperationKind::Move : OperationKind::Copy;
+  return start_operation(kind, sources.size(), [sources, destination, mode, cut, kind](fileops::TransferProgress& progress) {
+    auto outcomes = transfer_each(sources, destination, mode, progress);
+    const bool cancelled = progress.cancelled();
+    return OperationApply([outcomes = std::move(outcomes), destination, cut, kind, cancelled,
+                           total = sources.size()](FileExplorerWidget& app) {
+      std::vector<fs::path> failed;
+      std::vector<std::string> failures;
+      for (const auto& outcome : outcomes) {
+        if (outcome.result) continue;
+        failed.push_back(outcome.source);
+        if (!(cancelled && outcome.result.error() == fileops::cancelled_error))
+          failures.push_back(shown(outcome.source) + ": " + outcome.result.error());
+      }
+      // A cut keeps only what did not move, so that pasting again retries just those; unless
+      // the clipboard was given something else meanwhile.
+      if (cut && app.m_clipboard.paths.empty() && app.m_clipboard.cut) app.m_clipboard.paths = failed;
+      std::vector<fs::path> folders{destination};
+      app.reload_after_operation(folders);
+      const std::size_t done = succeeded(outcomes);
+      if (cancelled)
+        app.set_status(cancelled_message(kind, done, total));
+      else if (failures.empty())
+        app.set_status(i18n::tr_args("files-pasted", {{"count", done}}));
+      else
+        app.set_status(i18n::tr_args("files-pasted-with-failures", {{"count", done}, {"failed", failures.size()}}));
+      if (!failures.empty()) {
+        std::string joined;
+        for (const auto& failure : failures) joined += (joined.empty() ? "" : "; ") + failure;
+        app.set_operation_reply(tl::unexpected("paste failed: " + joined));
+      }
+    });
+  });
 }
 
 bool FileExplorerWidget::apply(const msg::Paste&) {
@@ -116,22 +155,40 @@ bool FileExplorerWidget::apply(const msg::Paste&) {
 }
 
 bool FileExplorerWidget::apply(const msg::MoveToFolder& m) {
-  std::size_t moved = 0, failed = 0;
+  std::vector<fs::path> moving;
   for (const fs::path& path : m.paths) {
     // Nothing to do for an item already there, and no folder goes into itself.
     if (fileops::is_within(m.target, path) || model::same_components(path.parent_path(), m.target)) continue;
-    if (fileops::transfer(path, m.target, TransferMode::Move)) ++moved;
-    else ++failed;
+    moving.push_back(path);
   }
-  if (moved > 0) load_location(fs::path(m_location));
-  const std::string destination = m.target.filename().empty() ? shown(m.target) : shown(m.target.filename());
-  if (failed > 0)
-    set_status(i18n::tr_args("files-moved-with-failures",
-                             {{"moved", moved}, {"destination", destination}, {"failed", failed}}));
-  else if (moved > 0)
-    set_status(i18n::tr_args("files-moved-to-folder", {{"count", moved}, {"destination", destination}}));
-  else
+  if (moving.empty()) {
     set_status(i18n::tr("files-nothing-to-move"));
+    return true;
+  }
+  const fs::path target = m.target;
+  const fs::path origin = m_location;
+  start_operation(OperationKind::Move, moving.size(), [moving, target, origin](fileops::TransferProgress& progress) {
+    auto outcomes = transfer_each(moving, target, TransferMode::Move, progress);
+    const bool cancelled = progress.cancelled();
+    return OperationApply([outcomes = std::move(outcomes), target, origin, cancelled,
+                           total = moving.size()](FileExplorerWidget& app) {
+      const std::size_t moved = succeeded(outcomes);
+      std::size_t failed = 0;
+      for (const auto& outcome : outcomes)
+        if (!outcome.result && !(cancelled && outcome.result.error() == fileops::cancelled_error)) ++failed;
+      if (moved > 0) app.reload_after_operation({origin, target});
+      const std::string destination = target.filename().empty() ? shown(target) : shown(target.filename());
+      if (cancelled)
+        app.set_status(cancelled_message(OperationKind::Move, moved, total));
+      else if (failed > 0)
+        app.set_status(i18n::tr_args("files-moved-with-failures",
+                                     {{"moved", moved}, {"destination", destination}, {"failed", failed}}));
+      else if (moved > 0)
+        app.set_status(i18n::tr_args("files-moved-to-folder", {{"count", moved}, {"destination", destination}}));
+      else
+        app.set_status(i18n::tr("files-nothing-to-move"));
+    });
+  });
   return true;
 }
 
@@ -150,56 +207,105 @@ bool FileExplorerWidget::apply(const msg::MoveToTrash&) {
   if (is_trash()) return apply(msg::RequestPermanentDelete{});
   auto paths = selected_paths();
   if (paths.empty()) return false;
-  const std::size_t count = paths.size();
   const auto trash = trash_component(m_env);
   if (!trash) {
     set_status(i18n::tr_args("files-delete-failed", {{"error", no_trash}}));
     return true;
   }
-  const auto before = fileops::trash_snapshot(m_env.trash_location());
-  if (auto moved = trash->move_to_trash(paths); !moved) {
-    set_status(i18n::tr_args("files-delete-failed", {{"error", moved.error()}}));
-    return true;
-  }
-  const auto after = fileops::trash_snapshot(m_env.trash_location());
-  m_undo_trash = fileops::undo_record_from(before, after, count);
-  load_location(fs::path(m_location));
-  set_status(i18n::tr_args("files-moved-to-trash", {{"count", count}}));
+  const fs::path origin = m_location;
+  start_operation(OperationKind::Trash, paths.size(),
+                  [paths, trash = *trash, location = m_env.trash_location(), origin](fileops::TransferProgress& progress) {
+    progress.add_totals(0, paths.size());
+    const auto before = fileops::trash_snapshot(location);
+    std::size_t moved = 0;
+    std::optional<std::string> error;
+    for (const fs::path& path : paths) {
+      if (progress.cancelled()) break;
+      progress.set_current(shown(path.filename()));
+      if (auto done = trash.move_to_trash({path}); !done) {
+        error = done.error();
+        break;
+      }
+      ++moved;
+      progress.add_item();
+    }
+    const auto after = fileops::trash_snapshot(location);
+    const bool cancelled = progress.cancelled() && moved < paths.size() && !error;
+    auto undo = fileops::undo_record_from(before, after, moved);
+    return OperationApply([error, moved, cancelled, undo, origin, total = paths.size()](FileExplorerWidget& app) {
+      if (error) {
+        // What went before the failure is in the Trash; the record lets it come back.
+        if (moved > 0) app.m_undo_trash = undo;
+        if (moved > 0) app.reload_after_operation({origin});
+        app.set_status(i18n::tr_args("files-delete-failed", {{"error", *error}}));
+        return;
+      }
+      app.m_undo_trash = moved > 0 ? undo : std::nullopt;
+      app.reload_after_operation({origin});
+      app.set_status(cancelled ? cancelled_message(OperationKind::Trash, moved, total)
+                               : i18n::tr_args("files-moved-to-trash", {{"count", moved}}));
+    });
+  });
   return true;
 }
 
 bool FileExplorerWidget::apply(const msg::UndoTrash&) {
   const std::string unavailable = i18n::tr("files-undo-trash-unavailable");
-  if (!m_undo_trash) {
-    set_status(unavailable);
-    return true;
-  }
-  const auto snapshot = fileops::trash_snapshot(m_env.trash_location());
-  const bool intact = snapshot && std::all_of(m_undo_trash->begin(), m_undo_trash->end(), [&](const fs::path& p) {
-    return std::find(snapshot->begin(), snapshot->end(), p) != snapshot->end();
-  });
   const auto trash = trash_component(m_env);
-  if (!intact || !trash) {
+  if (!m_undo_trash || !trash) {
     m_undo_trash.reset();
     set_status(unavailable);
     return true;
   }
-  auto listed = trash->list();
-  auto restored = listed ? trash->restore(fileops::items_at(*listed, *m_undo_trash), move_across)
+  const std::vector<fs::path> record = *m_undo_trash;
+  start_operation(OperationKind::UndoTrash, record.size(),
+                  [record, trash = *trash, location = m_env.trash_location()](fileops::TransferProgress& progress) {
+    progress.add_totals(0, record.size());
+    enum class Result { Unavailable, Failed, Restored };
+    Result result = Result::Unavailable;
+    std::string error;
+    std::size_t restored = 0;
+    std::vector<fs::path> folders;
+    if (location) folders.push_back(*location);
+    const auto snapshot = fileops::trash_snapshot(location);
+    const bool intact = snapshot && std::all_of(record.begin(), record.end(), [&](const fs::path& p) {
+      return std::find(snapshot->begin(), snapshot->end(), p) != snapshot->end();
+    });
+    if (intact) {
+      auto listed = trash.list();
+      auto items = listed ? fileops::items_at(*listed, record) : std::vector<trash::TrashedItem>{};
+      for (const auto& item : items) folders.push_back(item.original_parent());
+      auto done = listed ? trash.restore(items, move_across)
                          : tl::expected<std::size_t, std::string>(tl::unexpected(listed.error()));
-  if (!restored) {
-    // The record stays: the user may free the original place and try again.
-    set_status(i18n::tr_args("files-undo-trash-failed", {{"error", restored.error()}}));
-    return true;
-  }
-  const std::size_t expected = m_undo_trash->size();
-  m_undo_trash.reset();
-  if (*restored != expected) {
-    set_status(unavailable);
-    return true;
-  }
-  load_location(fs::path(m_location));
-  set_status(i18n::tr_args("files-undo-trash-restored", {{"count", *restored}}));
+      if (!done) {
+        result = Result::Failed;
+        error = done.error();
+      } else {
+        restored = *done;
+        progress.add_items(restored);
+        result = restored == record.size() ? Result::Restored : Result::Unavailable;
+      }
+    }
+    return OperationApply([result, error, restored, record, folders](FileExplorerWidget& app) {
+      const bool same_record = app.m_undo_trash == record;
+      switch (result) {
+        case Result::Failed:
+          // The record stays: the user may free the original place and try again.
+          app.set_status(i18n::tr_args("files-undo-trash-failed", {{"error", error}}));
+          return;
+        case Result::Unavailable:
+          if (same_record) app.m_undo_trash.reset();
+          if (restored > 0) app.reload_after_operation(folders);
+          app.set_status(i18n::tr("files-undo-trash-unavailable"));
+          return;
+        case Result::Restored:
+          if (same_record) app.m_undo_trash.reset();
+          app.reload_after_operation(folders);
+          app.set_status(i18n::tr_args("files-undo-trash-restored", {{"count", restored}}));
+          return;
+      }
+    });
+  });
   return true;
 }
 
@@ -208,46 +314,104 @@ bool FileExplorerWidget::apply(const msg::RestoreFromTrash&) {
   if (paths.empty() || !is_trash()) return false;
   m_undo_trash.reset();
   const auto trash = trash_component(m_env);
-  auto chosen = trash ? items_at_paths(*trash, paths)
-                      : tl::expected<std::vector<trash::TrashedItem>, std::string>(tl::unexpected(no_trash));
-  auto restored = chosen ? trash->restore(*chosen, move_across)
-                         : tl::expected<std::size_t, std::string>(tl::unexpected(chosen.error()));
-  if (!restored) {
-    set_status(i18n::tr_args("files-restore-failed", {{"error", restored.error()}}));
+  if (!trash) {
+    set_status(i18n::tr_args("files-restore-failed", {{"error", no_trash}}));
     return true;
   }
-  load_location(fs::path(m_location));
-  set_status(i18n::tr_args("files-restored", {{"count", *restored}}));
+  const fs::path origin = m_location;
+  start_operation(OperationKind::Restore, paths.size(), [paths, trash = *trash, origin](fileops::TransferProgress& progress) {
+    progress.add_totals(0, paths.size());
+    auto chosen = items_at_paths(trash, paths);
+    auto restored = chosen ? trash.restore(*chosen, move_across)
+                           : tl::expected<std::size_t, std::string>(tl::unexpected(chosen.error()));
+    if (restored) progress.add_items(*restored);
+    return OperationApply([restored, origin](FileExplorerWidget& app) {
+      if (!restored) {
+        app.set_status(i18n::tr_args("files-restore-failed", {{"error", restored.error()}}));
+        return;
+      }
+      app.reload_after_operation({origin});
+      app.set_status(i18n::tr_args("files-restored", {{"count", *restored}}));
+    });
+  });
   return true;
 }
+
+namespace {
+
+// Purges the chosen items one by one, so that Cancel stops between them.
+struct Purged {
+  std::size_t count = 0;
+  std::optional<std::string> error;
+  bool cancelled = false;
+};
+
+Purged purge_each(const trash::Trash& trash, const std::vector<trash::TrashedItem>& items,
+                  fileops::TransferProgress& progress) {
+  Purged purged;
+  progress.add_totals(0, items.size());
+  for (const auto& item : items) {
+    if (progress.cancelled()) {
+      purged.cancelled = true;
+      break;
+    }
+    progress.set_current(shown(item.file.filename()));
+    auto done = trash.purge({item});
+    if (!done) {
+      purged.error = done.error();
+      break;
+    }
+    purged.count += *done;
+    progress.add_item();
+  }
+  return purged;
+}
+
+}  // namespace
 
 void FileExplorerWidget::permanently_delete(const std::vector<fs::path>& paths) {
   m_undo_trash.reset();
   const auto trash = trash_component(m_env);
-  auto chosen = trash ? items_at_paths(*trash, paths)
-                      : tl::expected<std::vector<trash::TrashedItem>, std::string>(tl::unexpected(no_trash));
-  auto purged = chosen ? trash->purge(*chosen) : tl::expected<std::size_t, std::string>(tl::unexpected(chosen.error()));
-  if (!purged) {
-    set_status(i18n::tr_args("files-delete-failed", {{"error", purged.error()}}));
+  if (!trash) {
+    set_status(i18n::tr_args("files-delete-failed", {{"error", no_trash}}));
     return;
   }
-  load_location(fs::path(m_location));
-  set_status(i18n::tr_args("files-permanently-deleted", {{"count", *purged}}));
+  const fs::path origin = m_location;
+  start_operation(OperationKind::Delete, paths.size(), [paths, trash = *trash, origin](fileops::TransferProgress& progress) {
+    auto chosen = items_at_paths(trash, paths);
+    const Purged purged = chosen ? purge_each(trash, *chosen, progress) : Purged{0, chosen.error(), false};
+    return OperationApply([purged, origin, total = paths.size()](FileExplorerWidget& app) {
+      if (purged.count > 0 || purged.cancelled) app.reload_after_operation({origin});
+      if (purged.error) app.set_status(i18n::tr_args("files-delete-failed", {{"error", *purged.error}}));
+      else if (purged.cancelled) app.set_status(cancelled_message(OperationKind::Delete, purged.count, total));
+      else app.set_status(i18n::tr_args("files-permanently-deleted", {{"count", purged.count}}));
+    });
+  });
 }
 
 void FileExplorerWidget::empty_trash() {
   m_undo_trash.reset();
   const auto trash = trash_component(m_env);
-  auto listed = trash ? trash->list() : tl::expected<std::vector<trash::TrashedItem>, std::string>(tl::unexpected(no_trash));
-  auto purged = listed ? trash->purge(*listed) : tl::expected<std::size_t, std::string>(tl::unexpected(listed.error()));
-  if (!purged) {
-    set_status(i18n::tr_args("files-empty-trash-failed", {{"error", purged.error()}}));
+  if (!trash) {
+    set_status(i18n::tr_args("files-empty-trash-failed", {{"error", no_trash}}));
     return;
   }
-  trash->remove_orphaned_info();
-  load_location(fs::path(m_location));
-  set_status(*purged == 0 ? i18n::tr("files-trash-already-empty")
-                          : i18n::tr_args("files-emptied-trash", {{"count", *purged}}));
+  const std::vector<fs::path> folders{m_location, *m_env.trash_location()};
+  start_operation(OperationKind::EmptyTrash, 0, [trash = *trash, folders](fileops::TransferProgress& progress) {
+    auto listed = trash.list();
+    const Purged purged = listed ? purge_each(trash, *listed, progress) : Purged{0, listed.error(), false};
+    if (!purged.error && !purged.cancelled) trash.remove_orphaned_info();
+    return OperationApply([purged, folders, total = listed ? listed->size() : 0](FileExplorerWidget& app) {
+      if (purged.count > 0 || purged.cancelled) app.reload_after_operation(folders);
+      if (purged.error)
+        app.set_status(i18n::tr_args("files-empty-trash-failed", {{"error", *purged.error}}));
+      else if (purged.cancelled)
+        app.set_status(cancelled_message(OperationKind::EmptyTrash, purged.count, total));
+      else
+        app.set_status(purged.count == 0 ? i18n::tr("files-trash-already-empty")
+                                         : i18n::tr_args("files-emptied-trash", {{"count", purged.count}}));
+    });
+  });
 }
 
 bool FileExplorerWidget::apply(const msg::RequestEmptyTrash&) {
@@ -265,6 +429,11 @@ bool FileExplorerWidget::apply(const msg::ConfirmSheet&) {
   switch (*confirmed.content.action) {
     case views::SheetActionKind::PermanentDelete: permanently_delete(confirmed.paths); break;
     case views::SheetActionKind::EmptyTrash: empty_trash(); break;
+    case views::SheetActionKind::CancelOperations: apply(msg::CancelAllOperations{}); break;
+    case views::SheetActionKind::QuitCancellingOperations:
+      apply(msg::CancelAllOperations{});
+      m_close_when_idle = true;
+      break;
     default: break;  // the kinds of features still to come
   }
   return true;
@@ -279,6 +448,10 @@ bool FileExplorerWidget::apply(const msg::CloseSheet&) {
 // ---- creation and renaming ------------------------------------------------------------------
 
 void FileExplorerWidget::select_and_rename(const fs::path& path) {
+  if (m_loading) {
+    m_rename_after_load = path;  // once the folder has been read
+    return;
+  }
   const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.path == path; });
   if (found == m_entries.end()) return;  // hidden, or gone already
   m_selection.select_only(static_cast<std::size_t>(found - m_entries.begin()));
@@ -442,11 +615,11 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::file_opera
   };
   if (operation == "files.paste") {
     if (m_clipboard.empty()) return tl::unexpected(std::string("The clipboard is empty"));
-    const PasteOutcome outcome = paste_clipboard();
-    if (outcome.failures.empty()) return InvokeOutcome::Handled;
-    std::string joined;
-    for (const auto& failure : outcome.failures) joined += (joined.empty() ? "" : "; ") + failure;
-    return tl::unexpected("paste failed: " + joined);
+    // How it went is known once it has ended: at once when it was waited for, else the
+    // control socket answers when it ends.
+    const std::uint64_t id = paste_clipboard();
+    if (auto reply = take_operation_reply(id)) return *reply;
+    return InvokeOutcome::Handled;
   }
   if (operation == "files.new-folder") {
     auto made = fileops::create_folder(m_location, text_arg("name").value_or(""));

@@ -34,12 +34,9 @@ struct OpenSheet {
   std::vector<std::filesystem::path> paths;  // the Trash items a permanent deletion removes
   // A confirmation belongs to the folder it was asked in and closes when the window leaves it.
   std::optional<std::filesystem::path> folder;
+  // The sheet of the running operations, kept up to date while it is open.
+  bool operations = false;
 };
 
-// How a paste went, for the status line and for the "files.paste" request's error.
-struct PasteOutcome {
-  std::size_t succeeded = 0;
-  std::vector<std::string> failures;  // "path: error"
-};
 
 }  // namespace vemo::app

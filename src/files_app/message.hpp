@@ -85,6 +85,11 @@ struct ShowShortcuts {};
 struct ShowProperties { std::filesystem::path path; };
 // The open sheet: its action button, or closing it.
 struct ConfirmSheet {};
+// Long operations: cancel one (its index in the list of running and waiting ones), all, or
+// show them in a sheet.
+struct CancelOperation { std::size_t index = 0; };
+struct CancelAllOperations {};
+struct ShowOperations {};
 struct CloseSheet {};
 // Favourites: a folder is added; one path is removed; the entry at `from` moves to `to`.
 struct AddFavorite { std::filesystem::path path; };
@@ -104,6 +109,7 @@ using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::
                              msg::RequestPermanentDelete, msg::OpenContextMenu, msg::OpenViewMenu, msg::OpenSortMenu,
                              msg::OpenTemplateMenu, msg::OpenPlaceMenu, msg::CloseMenu, msg::ShowShortcuts,
                              msg::ShowProperties, msg::ConfirmSheet, msg::CloseSheet, msg::AddFavorite,
-                             msg::RemoveFavorite, msg::MoveFavorite, msg::ToggleSidebar>;
+                             msg::RemoveFavorite, msg::MoveFavorite, msg::ToggleSidebar, msg::CancelOperation,
+                             msg::CancelAllOperations, msg::ShowOperations>;
 
 }  // namespace vemo::app

@@ -1,6 +1,9 @@
 // Moving between folders: history, loading a location, and re-reading it in place.
 
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "files_app/file_explorer.hpp"
 #include "files_app/location_listing.hpp"
@@ -22,8 +25,33 @@ void FileExplorerWidget::navigate(const fs::path& path) {
   load_location(path);
 }
 
+// One reading of a folder on its worker. The worker keeps the job alive until it has stored
+// its result; a load that was abandoned meanwhile is simply never looked at again.
+struct FileExplorerWidget::LoadJob {
+  std::mutex mutex;
+  std::condition_variable done;
+  std::optional<tl::expected<Listing, std::string>> result;
+  fs::path location;
+  model::SortKey sort_key = model::SortKey::Name;
+  bool descending = false;
+  bool show_hidden = false;
+
+  bool finished() {
+    std::lock_guard lock(mutex);
+    return result.has_value();
+  }
+  bool wait(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex);
+    return done.wait_for(lock, limit, [&] { return result.has_value(); });
+  }
+};
+
+namespace {
+// A reading quicker than this shows in the same frame, as if it had been read in place.
+constexpr std::chrono::milliseconds quick_load{12};
+}  // namespace
+
 void FileExplorerWidget::load_location(const fs::path& path) {
-  m_loading = true;
   end_rename();  // the row it stood for belongs to the old listing
   close_menus();  // so do the rows of an open menu
   // A confirmation asked in a folder is not carried into another.
@@ -32,6 +60,7 @@ void FileExplorerWidget::load_location(const fs::path& path) {
   m_last_click.reset();
   m_load_error.reset();
   m_status_text.reset();
+  m_rename_after_load.reset();
   *m_scroll_offset = 0;
 
   if (const auto trash = m_env.trash_location(); trash && model::same_components(path, *trash)) {
@@ -39,8 +68,76 @@ void FileExplorerWidget::load_location(const fs::path& path) {
     fs::create_directories(*trash, ignored);  // the Trash view exists even before anything is trashed
   }
 
-  if (auto listed = list_for_view(path, m_env.data_dir, Recover::No)) {
-    arrange(listed->entries);
+  // Another folder shows nothing of the last one while it is read; the same folder read again
+  // keeps what it shows until the new reading is there.
+  if (!model::same_components(path, m_location)) m_entries.clear();
+  m_location = path;
+  ++m_load_generation;
+  start_load(false);
+}
+
+void FileExplorerWidget::start_load(bool in_place) {
+  auto job = std::make_shared<LoadJob>();
+  job->location = m_location;
+  job->sort_key = m_sort_key;
+  job->descending = m_sort_descending;
+  job->show_hidden = m_show_hidden;
+  std::thread([job, data_dir = m_env.data_dir, waker = m_waker] {
+    auto listed = list_for_view(job->location, data_dir, Recover::No);
+    if (listed) {
+      if (!job->show_hidden) model::remove_hidden_entries(listed->entries);
+      model::sort_entries(job->sort_key,
+                          job->descending ? model::SortDirection::Descending : model::SortDirection::Ascending,
+                          listed->entries);
+    }
+    {
+      std::lock_guard lock(job->mutex);
+      job->result = std::move(listed);
+    }
+    job->done.notify_all();
+    (*waker)();
+  }).detach();
+  m_load = PendingLoad{job, in_place};
+  ++m_background_starts;
+  if (!in_place) {
+    m_loading = true;
+    m_loading_since = vemo_ui::Clock::now();
+  }
+  m_view_dirty = true;
+  request_redraw();
+  job->wait(m_wait_for_background ? std::chrono::milliseconds(std::chrono::hours(1)) : quick_load);
+  take_load();
+}
+
+void FileExplorerWidget::take_load() {
+  if (!m_load || !m_load->job->finished()) return;
+  const PendingLoad load = std::move(*m_load);
+  m_load.reset();
+  auto& listed = *load.job->result;
+  // Sorted and filtered as the settings were when it started; they may have changed since.
+  const bool settings_changed = load.job->sort_key != m_sort_key || load.job->descending != m_sort_descending ||
+                                load.job->show_hidden != m_show_hidden;
+  if (load.in_place) {
+    // A re-read in place that fails changes nothing; one with other settings is read again.
+    if (!listed) return;
+    if (load.job->show_hidden != m_show_hidden) {
+      start_load(true);
+      return;
+    }
+    if (settings_changed) arrange(listed->entries);
+    if (listed->leftovers) m_next_refresh_at = m_now;
+    adopt_listing(std::move(listed->entries));
+    return;
+  }
+  m_loading = false;
+  if (listed) {
+    if (load.job->show_hidden != m_show_hidden) {
+      // Hidden entries that were dropped cannot come back from this reading.
+      m_loading = true;
+      start_load(false);
+      return;
+    }
+    if (settings_changed) arrange(listed->entries);
     m_entries = std::move(listed->entries);
     // What crashed transfers left here is finished by the next re-read, on its worker.
     if (listed->leftovers) m_next_refresh_at = m_now;
@@ -48,11 +145,21 @@ void FileExplorerWidget::load_location(const fs::path& path) {
     m_entries.clear();
     m_load_error = i18n::tr_args("files-directory-read-failed", {{"error", listed.error()}});
   }
-  m_location = path;
-  m_loading = false;
-  ++m_load_generation;
+  m_selection.clear();
+  if (m_rename_after_load) {
+    const fs::path renamed = *std::exchange(m_rename_after_load, std::nullopt);
+    const auto status = m_status_text;
+    select_and_rename(renamed);
+    if (status) m_status_text = status;
+  }
+  ++m_scene_changes;
   m_view_dirty = true;
   request_redraw();
+}
+
+bool FileExplorerWidget::loading_shown() const {
+  // A folder read again keeps showing its entries meanwhile.
+  return m_loading && m_entries.empty() && m_now - m_loading_since >= loading_show_delay;
 }
 
 bool FileExplorerWidget::rescan() {
@@ -77,6 +184,7 @@ bool FileExplorerWidget::adopt_listing(std::vector<model::FileEntry> listed) {
 void FileExplorerWidget::periodic_refresh() {
   take_reread();
   if (m_now < m_next_refresh_at) return;
+  if (m_load) return;  // a reading is on its way already
   m_next_refresh_at = m_now + refresh_interval(m_entries.size());
   if (m_renaming) return;  // the renamed row must not move under the field
   // The folder is read on a worker: a folder of 100 000 entries takes a quarter of a second.

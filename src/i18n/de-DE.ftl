@@ -464,6 +464,73 @@ files-renamed = Umbenannt
 files-rename-failed = Umbenennen fehlgeschlagen: { $error }
 files-open-failed = „{ $name }“ konnte nicht geöffnet werden: { $error }
 
+## Lange Vorgänge
+
+files-operation-copying = { $count ->
+        [one] 1 Element wird
+       *[other] { $count } Elemente werden
+    } kopiert
+files-operation-moving = { $count ->
+        [one] 1 Element wird
+       *[other] { $count } Elemente werden
+    } verschoben
+files-operation-trashing = { $count ->
+        [one] 1 Element wird
+       *[other] { $count } Elemente werden
+    } in den Papierkorb verschoben
+files-operation-undoing-trash = Verschieben in den Papierkorb wird rückgängig gemacht
+files-operation-restoring = { $count ->
+        [one] 1 Element wird
+       *[other] { $count } Elemente werden
+    } wiederhergestellt
+files-operation-deleting = { $count ->
+        [one] 1 Element wird
+       *[other] { $count } Elemente werden
+    } endgültig gelöscht
+files-operation-emptying-trash = Papierkorb wird geleert
+files-operation-queued = Wartet · { $place }. in der Reihe
+files-operation-preparing = Wird vorbereitet …
+files-operation-cancelling = Wird abgebrochen …
+files-operation-bytes = { $done } von { $total }
+files-operation-items = { $done } von { $total } Elementen
+files-operation-seconds-left = Noch etwa { $count ->
+        [one] 1 Sekunde
+       *[other] { $count } Sekunden
+    }
+files-operation-minutes-left = Noch etwa { $count ->
+        [one] 1 Minute
+       *[other] { $count } Minuten
+    }
+files-operation-hours-left = Noch etwa { $count ->
+        [one] 1 Stunde
+       *[other] { $count } Stunden
+    }
+files-operation-more = { $count } weitere warten
+files-operation-cancel = Abbrechen
+files-operation-cancel-description = Hält den Vorgang an; was fertig ist, bleibt
+files-operation-cancel-all = Alle abbrechen
+files-operation-cancel-all-description = Hält alle laufenden und wartenden Vorgänge an; was fertig ist, bleibt
+files-operation-details-title = Dateivorgänge
+files-operation-details-summary = { $count ->
+        [one] 1 Vorgang läuft
+       *[other] { $count } Vorgänge laufen oder warten
+    }
+files-a11y-operations = Dateivorgänge
+files-copy-cancelled = { $done } von { $total } Elementen kopiert; abgebrochen
+files-move-cancelled = { $done } von { $total } Elementen verschoben; abgebrochen
+files-trash-cancelled = { $done } von { $total } Elementen in den Papierkorb verschoben; abgebrochen
+files-restore-cancelled = { $done } von { $total } Elementen wiederhergestellt; abgebrochen
+files-delete-cancelled = { $done } von { $total } Elementen gelöscht; abgebrochen
+files-empty-trash-cancelled = { $done } von { $total } Elementen aus dem Papierkorb gelöscht; abgebrochen
+files-operation-failed = Der Vorgang ist fehlgeschlagen: { $error }
+files-quit-running-title = { $count ->
+        [one] Ein Dateivorgang läuft noch
+       *[other] { $count } Dateivorgänge laufen noch
+    }
+files-quit-running-summary = Jetzt beenden und abbrechen, oder dies schließen und fertig werden lassen.
+files-quit-running-loss = Noch nicht kopierte oder verschobene Elemente bleiben, wo sie sind.
+files-quit-cancel-and-quit = Abbrechen und beenden
+
 ## Kontext-, Ansichts- und Sortiermenüs
 
 files-menu-open = Öffnen

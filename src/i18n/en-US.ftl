@@ -465,6 +465,73 @@ files-renamed = Renamed
 files-rename-failed = Rename failed: { $error }
 files-open-failed = Could not open “{ $name }”: { $error }
 
+## Long operations
+
+files-operation-copying = Copying { $count ->
+        [one] 1 item
+       *[other] { $count } items
+    }
+files-operation-moving = Moving { $count ->
+        [one] 1 item
+       *[other] { $count } items
+    }
+files-operation-trashing = Moving { $count ->
+        [one] 1 item
+       *[other] { $count } items
+    } to Trash
+files-operation-undoing-trash = Undoing Move to Trash
+files-operation-restoring = Restoring { $count ->
+        [one] 1 item
+       *[other] { $count } items
+    }
+files-operation-deleting = Deleting { $count ->
+        [one] 1 item
+       *[other] { $count } items
+    } permanently
+files-operation-emptying-trash = Emptying Trash
+files-operation-queued = Waiting · { $place } in line
+files-operation-preparing = Preparing…
+files-operation-cancelling = Cancelling…
+files-operation-bytes = { $done } of { $total }
+files-operation-items = { $done } of { $total } items
+files-operation-seconds-left = About { $count ->
+        [one] 1 second
+       *[other] { $count } seconds
+    } left
+files-operation-minutes-left = About { $count ->
+        [one] 1 minute
+       *[other] { $count } minutes
+    } left
+files-operation-hours-left = About { $count ->
+        [one] 1 hour
+       *[other] { $count } hours
+    } left
+files-operation-more = { $count } more waiting
+files-operation-cancel = Cancel
+files-operation-cancel-description = Stops the operation; what is finished stays
+files-operation-cancel-all = Cancel All
+files-operation-cancel-all-description = Stops every running and waiting operation; what is finished stays
+files-operation-details-title = File operations
+files-operation-details-summary = { $count ->
+        [one] 1 operation is running
+       *[other] { $count } operations are running or waiting
+    }
+files-a11y-operations = File operations
+files-copy-cancelled = Copied { $done } of { $total } items; cancelled
+files-move-cancelled = Moved { $done } of { $total } items; cancelled
+files-trash-cancelled = Moved { $done } of { $total } items to Trash; cancelled
+files-restore-cancelled = Restored { $done } of { $total } items; cancelled
+files-delete-cancelled = Deleted { $done } of { $total } items; cancelled
+files-empty-trash-cancelled = Deleted { $done } of { $total } items from Trash; cancelled
+files-operation-failed = The operation failed: { $error }
+files-quit-running-title = { $count ->
+        [one] A file operation is still running
+       *[other] { $count } file operations are still running
+    }
+files-quit-running-summary = Quit now and cancel, or close this to let it finish.
+files-quit-running-loss = Items not yet copied or moved stay where they are.
+files-quit-cancel-and-quit = Cancel and Quit
+
 ## Context, view and sort menus
 
 files-menu-open = Open

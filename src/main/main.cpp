@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <thread>
 #include <memory>
+#include <thread>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -40,18 +41,54 @@ std::optional<std::string> env(const char* name) {
 struct ControlLink {
   std::unique_ptr<vemo::control::ControlServer> server;
   FileExplorerWidget* app = nullptr;
+  // Requests whose reply waits for a load or an operation they started.
+  struct Waiting {
+    vemo::control::ControlServer::Request request;
+    vemo::app::DeferredReply reply;
+  };
+  std::vector<Waiting> waiting;
 };
+
+void serve_waiting(ControlLink& link) {
+  for (auto it = link.waiting.begin(); it != link.waiting.end();) {
+    if (it->request.abandoned()) {
+      it = link.waiting.erase(it);
+      continue;
+    }
+    if (auto reply = it->reply.ready()) {
+      it->request.reply(std::move(*reply));
+      it = link.waiting.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
 
 void serve_requests(ControlLink& link, vemo_ui::launch::Session& session) {
   if (!link.server || link.app == nullptr) return;
   for (auto& request : link.server->take_requests()) {
     if (request.abandoned()) continue;  // its client has gone: dropped unrun, like its lines not yet read
-    nlohmann::json reply = vemo::app::handle_control_request(request.body(), *link.app, session);
+    auto reply = vemo::app::handle_control_request(request.body(), *link.app, session);
     // Read without converting: an "op" of another type was refused above, and a throw here would
     // drop the other clients' requests taken in this batch.
     const auto op = request.body().find("op");
     if (op == request.body().end() || *op != "quit") session.run_frame();
-    request.reply(std::move(reply));
+    if (auto* deferred = std::get_if<vemo::app::DeferredReply>(&reply)) {
+      link.waiting.push_back({std::move(request), std::move(*deferred)});
+      continue;
+    }
+    request.reply(std::move(std::get<nlohmann::json>(reply)));
+  }
+  serve_waiting(link);
+}
+
+// A worker's result is waiting: apply it, draw it, and answer whoever waited for it.
+void take_background(ControlLink& link, vemo_ui::launch::Session& session) {
+  if (link.app == nullptr) return;
+  link.app->poll_background();
+  if (!link.waiting.empty()) {
+    session.run_frame();
+    serve_waiting(link);
   }
 }
 
@@ -91,12 +128,17 @@ int run_window(int argc, char** argv) {
     return app;
   };
   launch.on_started = [link](std::shared_ptr<vemo_ui::launch::Host> host) {
+    std::weak_ptr<vemo_ui::launch::Host> weak_host = host;
+    // Finished loads and operations wake the window at once instead of waiting for its poll.
+    if (link->app != nullptr)
+      link->app->set_waker([weak_host, link] {
+        if (auto h = weak_host.lock()) h->post([link](vemo_ui::launch::Session& session) { take_background(*link, session); });
+      });
     const auto path = vemo::control::default_socket_path();
     if (!path) {
       spdlog::error("control socket unavailable: {}", path.error());
       return;
     }
-    std::weak_ptr<vemo_ui::launch::Host> weak_host = host;
     auto server = vemo::control::ControlServer::start(*path, [weak_host, link] {
       if (auto h = weak_host.lock()) h->post([link](vemo_ui::launch::Session& session) { serve_requests(*link, session); });
     });
@@ -108,6 +150,7 @@ int run_window(int argc, char** argv) {
     link->server = std::move(*server);
   };
   auto result = vemo_ui::launch::run(std::move(launch), argc, argv);
+  link->waiting.clear();
   link->server.reset();
   if (!result) {
     std::cerr << "file-explorer: " << result.error() << "\n";

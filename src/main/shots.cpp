@@ -70,6 +70,7 @@ int run_shots(const Options& options, const std::string& output) {
   environment.config_dir.reset();  // pictures never read or write settings
   const vemo_ui::Instant now = vemo_ui::Clock::now();
   FileExplorerWidget app(environment, now);
+  app.set_wait_for_background(true);  // a picture shows the folder read, not its loading
   if (const auto path = options.value("--path")) app.navigate(*path);
   adjust(app, scenario);
 

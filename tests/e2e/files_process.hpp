@@ -57,6 +57,8 @@ class FilesProcess {
     if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv, envp.data()) != 0) m_pid = -1;
     // Wait for the socket to answer (the window comes up first).
     for (int i = 0; i < 200 && !request({{"op", "state"}}).value("ok", false); ++i) std::this_thread::sleep_for(50ms);
+    // The starting folder is read on a worker: a frame is answered once it is shown.
+    request({{"op", "frame"}});
   }
 
   // Asked to quit, the program ends by itself with status 0: a crash, or a sanitizer finding

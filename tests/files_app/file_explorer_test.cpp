@@ -29,7 +29,9 @@ using vemo::testing::TestDir;
 class Window {
  public:
   explicit Window(const TestDir& dir)
-      : m_dir(dir), m_app(AppEnvironment{.home = dir.path(), .config_dir = dir / "config", .data_dir = dir / "data"}, m_now) {}
+      : m_dir(dir), m_app(AppEnvironment{.home = dir.path(), .config_dir = dir / "config", .data_dir = dir / "data"}, m_now) {
+    m_app.set_wait_for_background(true);
+  }
 
   FileExplorerWidget& app() { return m_app; }
   void advance(vemo_ui::Duration d) { m_now += d; }

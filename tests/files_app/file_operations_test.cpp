@@ -33,7 +33,10 @@ class FileOpsTest : public ::testing::Test {
   FileExplorerWidget app{AppEnvironment{.home = dir.path(), .config_dir = dir / "config", .data_dir = dir / "data"}, now};
   fs::path trash_files = dir / "data" / "Trash" / "files";
 
-  void SetUp() override { app.navigate(dir / "work"); }
+  void SetUp() override {
+    app.set_wait_for_background(true);
+    app.navigate(dir / "work");
+  }
 
   vemo_ui::EventContext context() { return {now, theme, vemo_ui::TextRenderer::shared(), clipboard, {1000, 700}}; }
   void key(std::string name, bool primary = false, bool shift = false) {

@@ -84,6 +84,8 @@ TEST(SheetAction, KindsCarryTheirLabelsStylesAndDescriptions) {
       {SheetActionKind::MergeApplySafe, "files-merge-apply-safe", false, "files-merge-apply-safe-detail"},
       {SheetActionKind::NearbyChooseDestination, "files-nearby-choose-destination", false, "files-nearby-consent-detail"},
       {SheetActionKind::NearbyRetry, "files-nearby-retry", false, "files-nearby-retry-detail"},
+      {SheetActionKind::CancelOperations, "files-operation-cancel-all", false, "files-operation-cancel-all-description"},
+      {SheetActionKind::QuitCancellingOperations, "files-quit-cancel-and-quit", true, "files-quit-running-loss"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

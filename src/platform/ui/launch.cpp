@@ -11,6 +11,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "platform/ui/clipboard.hpp"
 #include "platform/ui/diag.hpp"
@@ -188,13 +189,18 @@ class WindowSession final : public Session {
   // Translates one SDL event; true when it calls for a frame.
   bool handle_sdl(const SDL_Event& e) {
     switch (e.type) {
-      case SDL_QUIT: m_quit = true; return false;
+      case SDL_QUIT:
+        // The window's close button asks the root first; a signal (SIGTERM, SIGINT) does not.
+        if (std::exchange(m_close_from_window, false) && !m_root->close_requested()) return true;
+        m_quit = true;
+        return false;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_FOCUS_GAINED: dispatch(FocusEvent{true}); return true;
           case SDL_WINDOWEVENT_FOCUS_LOST: dispatch(FocusEvent{false}); return true;
           case SDL_WINDOWEVENT_LEAVE: dispatch(PointerLeaveEvent{}); return true;
           case SDL_WINDOWEVENT_HIDDEN: m_root->release_scene_cache(); return false;
+          case SDL_WINDOWEVENT_CLOSE: m_close_from_window = true; return false;
           case SDL_WINDOWEVENT_SIZE_CHANGED: case SDL_WINDOWEVENT_RESIZED: case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SHOWN: case SDL_WINDOWEVENT_RESTORED: case SDL_WINDOWEVENT_MAXIMIZED:
             return true;
@@ -317,6 +323,7 @@ class WindowSession final : public Session {
   int m_pixel_height = 0;
   Size m_logical;
   bool m_quit = false;
+  bool m_close_from_window = false;  // the close button was pressed; its SDL_QUIT follows
   bool m_animating = false;
   Instant m_last_frame{};
   CursorShape m_cursor_shape = CursorShape::Default;
@@ -421,6 +428,7 @@ tl::expected<void, LaunchError> run(Launch launch, int argc, char** argv) {
         }
         frame_needed = true;
       }
+      if (session.root().wants_to_close()) session.quit();
       if (session.quit_requested()) break;
       const Instant now = Clock::now();
       Widget& r = session.root();

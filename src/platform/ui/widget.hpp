@@ -119,6 +119,10 @@ class Widget {
   virtual std::optional<ControlInvocation> take_control_invocation();
   // Drops cached drawing data (the window was hidden or the scale changed).
   virtual void release_scene_cache();
+  // The user asked to close the window; false keeps it open (the root asks something first).
+  virtual bool close_requested() { return true; }
+  // True once the root wants the window closed (after its own question was answered).
+  virtual bool wants_to_close() const { return false; }
   // Where text typed now would appear (the focused field's caret), so that the input method
   // places its candidate window there; the default asks the children.
   virtual std::optional<Rect> text_input_rect() const;

@@ -27,6 +27,8 @@ std::string_view sheet_action_label_id(SheetActionKind kind) {
     case SheetActionKind::MergeApplySafe: return "files-merge-apply-safe";
     case SheetActionKind::NearbyChooseDestination: return "files-nearby-choose-destination";
     case SheetActionKind::NearbyRetry: return "files-nearby-retry";
+    case SheetActionKind::CancelOperations: return "files-operation-cancel-all";
+    case SheetActionKind::QuitCancellingOperations: return "files-quit-cancel-and-quit";
   }
   return "files-sheet-close";
 }
@@ -39,13 +41,15 @@ std::string_view sheet_action_description_id(SheetActionKind kind) {
     case SheetActionKind::MergeApplySafe: return "files-merge-apply-safe-detail";
     case SheetActionKind::NearbyChooseDestination: return "files-nearby-consent-detail";
     case SheetActionKind::NearbyRetry: return "files-nearby-retry-detail";
+    case SheetActionKind::CancelOperations: return "files-operation-cancel-all-description";
+    case SheetActionKind::QuitCancellingOperations: return "files-quit-running-loss";
   }
   return "files-permanent-delete-loss";
 }
 
 bool sheet_action_is_danger(SheetActionKind kind) {
   return kind == SheetActionKind::DestructiveEviction || kind == SheetActionKind::PermanentDelete ||
-         kind == SheetActionKind::EmptyTrash;
+         kind == SheetActionKind::EmptyTrash || kind == SheetActionKind::QuitCancellingOperations;
 }
 
 SheetGeometry sheet_geometry(vemo_ui::Size window, const SheetContent& content) {
@@ -77,6 +81,13 @@ void SheetView::open(SheetContent content) {
   m_content = std::move(content);
   m_pressed.reset();
   m_hover.reset();
+  request_redraw();
+}
+
+void SheetView::update_content(SheetContent content) {
+  if (!m_content || *m_content == content) return;
+  if (!content.action) m_focus = Control::Close;
+  m_content = std::move(content);
   request_redraw();
 }
 

@@ -21,6 +21,8 @@ enum class SheetActionKind {
   MergeApplySafe = 3,
   NearbyChooseDestination = 4,
   NearbyRetry = 5,
+  CancelOperations = 6,
+  QuitCancellingOperations = 7,
 };
 
 // The catalog id of the button's label.
@@ -98,6 +100,9 @@ class SheetView final : public vemo_ui::Widget {
 
   // Shows `content`, replacing any open sheet.
   void open(SheetContent content);
+  // Changes what the open sheet shows (a live figure), keeping the focus and a press in
+  // progress; the focus leaves a button that went away.
+  void update_content(SheetContent content);
   void close();
   bool is_open() const { return m_content.has_value(); }
   const std::optional<SheetContent>& content() const { return m_content; }
