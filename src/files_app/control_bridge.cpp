@@ -238,12 +238,12 @@ ControlReply handle(const json& request, FileExplorerWidget& app, vemo_ui::launc
       session.run_frame();
       ++frames;
     } while (app.needs_redraw() && frames < 8);
-    if (!app.busy()) return ok({{"frames", frames}});
-    // A load or an operation is on its way: answer once its result has been applied and drawn
-    // (or after a minute, whatever is still running).
+    if (!app.load_pending()) return ok({{"frames", frames}});
+    // A folder is being read: answer once it is shown (or after a minute, if it hangs).
+    // Operations are not waited for; their progress is what the frames show.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     return DeferredReply{[&app, &session, frames, deadline]() mutable -> std::optional<json> {
-      if (app.busy() && std::chrono::steady_clock::now() < deadline) return std::nullopt;
+      if (app.load_pending() && std::chrono::steady_clock::now() < deadline) return std::nullopt;
       do {
         session.run_frame();
         ++frames;
@@ -266,6 +266,12 @@ ControlReply handle(const json& request, FileExplorerWidget& app, vemo_ui::launc
     if (!written) return fail(written.error());
     return ok({{"path", path}});
   }
+  if (op == "close") {
+    // As the window's close button: with operations running the window asks first.
+    const bool closing = app.close_requested();
+    if (closing) session.quit();
+    return ok({{"closing", closing}});
+  }
   if (op == "quit") {
     session.quit();
     return ok();
@@ -277,7 +283,7 @@ ControlReply handle(const json& request, FileExplorerWidget& app, vemo_ui::launc
 
 namespace {
 
-// A request whose effect started loads or file operations is answered once they have ended,
+// A request whose effect started a load or file operations is answered once they have ended,
 // so that what it did is there when the next request looks: with the first failure among the
 // operations it started, else with its own reply.
 ControlReply after_background(FileExplorerWidget& app, json reply, std::vector<std::uint64_t> started) {
@@ -290,7 +296,7 @@ ControlReply after_background(FileExplorerWidget& app, json reply, std::vector<s
       if (!*outcome && !failure) failure = fail(outcome->error());
       started.erase(started.begin());
     }
-    if (app.busy() && std::chrono::steady_clock::now() < deadline) return std::nullopt;
+    if (app.load_pending() && std::chrono::steady_clock::now() < deadline) return std::nullopt;
     return failure ? *failure : reply;
   }};
 }
@@ -306,7 +312,7 @@ ControlReply handle_control_request(const json& request, FileExplorerWidget& app
     ControlReply reply = handle(request, app, session);
     auto started = app.take_started_operations();
     const auto* done = std::get_if<json>(&reply);
-    if (done == nullptr || app.background_starts() == starts || (!app.busy() && started.empty())) return reply;
+    if (done == nullptr || app.background_starts() == starts || (!app.load_pending() && started.empty())) return reply;
     const std::string op = request.value("op", "");
     const bool acts = op == "invoke" || op == "control" || op == "key" || op == "text" || op == "pointer" || op == "wheel";
     if (!acts || !done->value("ok", false)) return reply;

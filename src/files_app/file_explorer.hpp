@@ -159,6 +159,8 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   void poll_background();
   // True while a load or an operation runs or its result waits to be applied.
   bool busy() const;
+  // True while a folder is being read.
+  bool load_pending() const { return m_load.has_value(); }
   // Prepared pictures and tests: every load and operation is waited for before the call that
   // started it returns (it still runs on its worker).
   void set_wait_for_background(bool wait) { m_wait_for_background = wait; }

@@ -1,6 +1,7 @@
 // The window's widget side: frame upkeep, layout, drawing, input and accessibility.
 
 #include <algorithm>
+#include <charconv>
 
 #include "command/keyboard_map.hpp"
 #include "files_app/file_explorer.hpp"
@@ -418,6 +419,28 @@ std::optional<vemo_ui::AccessNode> FileExplorerWidget::accessibility() const {
   } else if (!m_loading && m_view) {
     if (auto list = m_view->accessibility()) window.children.push_back(std::move(*list));
   }
+  // The running operations: each a progress indicator with its Cancel button.
+  if (!m_panel_rows.empty() && !m_panel_geometry.rows.empty()) {
+    vemo_ui::AccessNode panel("files.operations", vemo_ui::AccessRole::Status, i18n::tr("files-a11y-operations"));
+    panel.bounds = m_panel_geometry.card;
+    for (std::size_t i = 0; i < m_panel_rows.size() && i < m_panel_geometry.rows.size(); ++i) {
+      const auto& row = m_panel_rows[i];
+      vemo_ui::AccessNode node("files.operation:" + std::to_string(i), vemo_ui::AccessRole::ProgressIndicator, row.title);
+      node.value = row.detail;
+      node.bounds = m_panel_geometry.rows[i];
+      node.states = static_cast<unsigned>(vemo_ui::AccessState::Busy);
+      if (const auto& button = m_panel_geometry.cancel[i]) {
+        vemo_ui::AccessNode cancel("files.operation.cancel:" + std::to_string(i), vemo_ui::AccessRole::Button,
+                                   i18n::tr("files-operation-cancel"));
+        cancel.description = i18n::tr("files-operation-cancel-description");
+        cancel.bounds = *button;
+        cancel.actions.push_back("default");
+        node.children.push_back(std::move(cancel));
+      }
+      panel.children.push_back(std::move(node));
+    }
+    window.children.push_back(std::move(panel));
+  }
   if (m_sheet)
     if (auto sheet = m_sheet_view->accessibility()) {
       window.children.push_back(std::move(*sheet));
@@ -432,6 +455,12 @@ bool FileExplorerWidget::perform_semantic_action(std::string_view node_id, std::
   if (node_id == "files-retry-folder" && action == "default") {
     update(msg::Refresh{});
     return true;
+  }
+  if (node_id.starts_with("files.operation.cancel:") && action == "default") {
+    std::size_t index = 0;
+    const auto text = node_id.substr(std::string_view("files.operation.cancel:").size());
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
+    return error == std::errc() && end == text.data() + text.size() && update(msg::CancelOperation{index});
   }
   if (m_sheet && node_id.starts_with("files.sheet")) {
     const bool done = m_sheet_view->perform_semantic_action(node_id, action);

@@ -72,7 +72,10 @@ void serve_requests(ControlLink& link, vemo_ui::launch::Session& session) {
     // Read without converting: an "op" of another type was refused above, and a throw here would
     // drop the other clients' requests taken in this batch.
     const auto op = request.body().find("op");
-    if (op == request.body().end() || *op != "quit") session.run_frame();
+    const bool ending = op != request.body().end() &&
+                        (*op == "quit" || (*op == "close" && reply.index() == 0 &&
+                                           std::get<nlohmann::json>(reply).value("closing", false)));
+    if (!ending) session.run_frame();
     if (auto* deferred = std::get_if<vemo::app::DeferredReply>(&reply)) {
       link.waiting.push_back({std::move(request), std::move(*deferred)});
       continue;

@@ -119,6 +119,18 @@ class FilesProcess {
     m_pid = -1;
   }
   const std::filesystem::path& socket() const { return m_socket; }
+  // Waits for the program to end by itself with status 0.
+  bool wait_for_exit(std::chrono::milliseconds limit) {
+    for (auto waited = std::chrono::milliseconds(0); waited < limit; waited += 20ms) {
+      int status = 0;
+      if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        m_pid = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
 
   // Resident memory in bytes (VmRSS), 0 when it cannot be read.
   std::size_t resident_bytes() const {
