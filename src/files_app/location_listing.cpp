@@ -38,10 +38,17 @@ Listing list_trash(const trash::Trash& trash, Recover recover) {
 
 }  // namespace
 
-tl::expected<Listing, std::string> list_for_view(const fs::path& location, const std::optional<fs::path>& data_dir,
-                                                 Recover recover) {
-  if (data_dir && model::same_components(location, *data_dir / "Trash" / "files"))
-    return list_trash(trash::Trash(*data_dir / "Trash", ::getuid()), recover);
+namespace {
+
+// A transfer's private folders and records are its own business, also while hidden files are
+// shown: a half-made copy never appears as an entry.
+void drop_transfer_folders(std::vector<model::FileEntry>& entries) {
+  std::erase_if(entries, [](const model::FileEntry& entry) {
+    return fileops::is_transfer_leftover_name(entry.path.filename());
+  });
+}
+
+tl::expected<Listing, std::string> list_folder(const fs::path& location, Recover recover) {
   auto listed = model::list_location(location);
   if (!listed) return tl::unexpected(listed.error());
   Listing listing{std::move(*listed), false};
@@ -53,6 +60,17 @@ tl::expected<Listing, std::string> list_for_view(const fs::path& location, const
   listed = model::list_location(location);
   if (!listed) return tl::unexpected(listed.error());
   listing.entries = std::move(*listed);
+  return listing;
+}
+
+}  // namespace
+
+tl::expected<Listing, std::string> list_for_view(const fs::path& location, const std::optional<fs::path>& data_dir,
+                                                 Recover recover) {
+  if (data_dir && model::same_components(location, *data_dir / "Trash" / "files"))
+    return list_trash(trash::Trash(*data_dir / "Trash", ::getuid()), recover);
+  auto listing = list_folder(location, recover);
+  if (listing) drop_transfer_folders(listing->entries);
   return listing;
 }
 

@@ -113,6 +113,22 @@ json operation_when(const FilesProcess& files, Done done, std::size_t index = 0)
   return nullptr;
 }
 
+// The accessible node with this id, once the window shows it (polled for a few seconds), or null.
+json shown_node(const FilesProcess& files, const std::string& id) {
+  const auto find = [&](const json& node, const auto& self) -> json {
+    if (node.value("id", "") == id) return node;
+    for (const auto& child : node.value("children", json::array()))
+      if (json found = self(child, self); !found.is_null()) return found;
+    return nullptr;
+  };
+  for (int i = 0; i < 300; ++i) {
+    files.request({{"op", "frame"}});
+    if (json found = find(files.request({{"op", "a11y"}})["tree"], find); !found.is_null()) return found;
+    std::this_thread::sleep_for(10ms);
+  }
+  return nullptr;
+}
+
 TEST(FilesOperations, ABigCopyKeepsTheWindowAnsweringShowsItsProgressAndCancelLeavesNothing) {
   TestDir dir({folder("src"), folder("dst")});
   sparse_file(dir / "src" / "big.bin", 2 * gib, "big");
@@ -148,16 +164,14 @@ TEST(FilesOperations, ABigCopyKeepsTheWindowAnsweringShowsItsProgressAndCancelLe
   EXPECT_LT(slowest, 100ms);
   EXPECT_GE(grew, 3u);
   EXPECT_LT(last, 2 * gib) << "the copy ended before it could be watched";
-  // From half a second on the window shows it, with its Cancel.
-  bool shown = false;
-  for (int i = 0; i < 100 && !shown; ++i) {
-    files.request({{"op", "frame"}});
-    shown = files.request({{"op", "a11y"}})["tree"].dump().find("files.operation.cancel:0") != std::string::npos;
-    if (!shown) std::this_thread::sleep_for(20ms);
-  }
-  EXPECT_TRUE(shown);
-
-  EXPECT_EQ(files.request({{"op", "control"}, {"id", "files.operation.cancel"}})["ok"], true);
+  // From half a second on the window shows it, with its Cancel, which a click presses.
+  const json cancel = shown_node(files, "files.operation.cancel:0");
+  ASSERT_FALSE(cancel.is_null());
+  const double x = cancel["bounds"][0].get<double>() + cancel["bounds"][2].get<double>() / 2;
+  const double y = cancel["bounds"][1].get<double>() + cancel["bounds"][3].get<double>() / 2;
+  files.request({{"op", "pointer"}, {"event", "move"}, {"x", x}, {"y", y}});
+  files.request({{"op", "pointer"}, {"event", "press"}, {"x", x}, {"y", y}});
+  files.request({{"op", "pointer"}, {"event", "release"}, {"x", x}, {"y", y}});
   EXPECT_EQ(paste.join()["ok"], true);
   const json state = files.state();
   EXPECT_EQ(state["status"], "Copied 0 of 1 items; cancelled");
@@ -236,7 +250,13 @@ TEST(FilesOperations, PastesQueueBehindEachOtherAndEachCanBeCancelled) {
   EXPECT_EQ(files.state()["operations"][1]["state"], "cancelling");
   EXPECT_EQ(files.state()["operations"][0]["state"], "running");
   EXPECT_EQ(files.request({{"op", "control"}, {"id", "files.operation.cancel"}, {"index", 5}})["ok"], false);
-  files.request({{"op", "control"}, {"id", "files.operation.cancel"}, {"index", 0}});
+  // From the keyboard: Escape (nothing is selected) opens their sheet, whose button cancels all.
+  ASSERT_FALSE(shown_node(files, "files.operation:0").is_null());
+  key(files, "Escape");
+  const json sheet = files.state()["sheet"];
+  EXPECT_EQ(sheet["title"], "File operations");
+  EXPECT_EQ(sheet["action"], "Cancel All");
+  key(files, "Enter");
   first.join();
   second.join();
   EXPECT_TRUE(names_in(dir / "two").empty());

@@ -112,6 +112,8 @@ TEST_F(FileExplorerTest, BackWithNothingBehindAndUpFromTheRootChangeNothing) {
 }
 
 TEST_F(FileExplorerTest, ListingIsFilteredAndSortedAndUpGoesToTheParent) {
+  // A copy on its way into A: its staging is never an entry, hidden files shown or not.
+  ASSERT_EQ(::mkdir((dir / "A" / ".vemo-transfer-0b7c3e8e-1111-4222-8333-444455556666").c_str(), 0700), 0);
   app.navigate(dir / "A");
   EXPECT_EQ(window.names(), (std::vector<std::string>{"B", "x.txt"}));
   app.update(msg::ToggleHidden{});
