@@ -359,6 +359,14 @@ tl::expected<fs::path, std::string> transfer(const fs::path& source, const fs::p
   return transfer_item(source, destination, source.filename().native(), mode, Naming::Numbered, progress);
 }
 
+std::vector<ItemOutcome> transfer_many(const std::vector<fs::path>& sources, const fs::path& destination,
+                                       TransferMode mode, TransferProgress* progress) {
+  std::vector<ItemOutcome> outcomes;
+  outcomes.reserve(sources.size());
+  for (const fs::path& source : sources) outcomes.push_back({source, transfer(source, destination, mode, progress)});
+  return outcomes;
+}
+
 tl::expected<fs::path, std::string> transfer_to(const fs::path& source, const fs::path& target, TransferMode mode,
                                                 TransferProgress* progress) {
   const std::string wanted = target.filename().native();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -31,6 +32,19 @@ namespace vemo::fileops {
 tl::expected<std::filesystem::path, std::string> transfer(const std::filesystem::path& source,
                                                           const std::filesystem::path& destination,
                                                           TransferMode mode, TransferProgress* progress = nullptr);
+
+struct ItemOutcome {
+  std::filesystem::path source;
+  tl::expected<std::filesystem::path, std::string> result;  // the published path or the error text
+};
+
+// Transfers each source into `destination` in order, each independently (a failure is recorded
+// and the next item goes on), with exactly the outcome `transfer` would give each one. Once
+// `progress` is cancelled the item being copied stops as transfer's does and the items not yet
+// begun are not touched and get the error "cancelled".
+std::vector<ItemOutcome> transfer_many(const std::vector<std::filesystem::path>& sources,
+                                       const std::filesystem::path& destination, TransferMode mode,
+                                       TransferProgress* progress = nullptr);
 
 // The same, to exactly `target`: a taken target is an error, never a numbered name.
 tl::expected<std::filesystem::path, std::string> transfer_to(const std::filesystem::path& source,
