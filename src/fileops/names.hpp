@@ -27,6 +27,10 @@ enum class Destination { Free, Taken };
 // Free when nothing is there (a dangling link counts as taken); an error text when the
 // status cannot be read for another reason.
 tl::expected<Destination, std::string> is_destination_free(const std::filesystem::path& path);
+// The same for the entry `name` of the open folder `folder`; `path` is the entry's path, for
+// the error text.
+tl::expected<Destination, std::string> is_destination_free_at(int folder, const std::string& name,
+                                                              const std::filesystem::path& path);
 
 // The first free candidate in `folder` for `wanted`. Only for callers that then create the
 // item with a call that fails when the name was taken in the meantime.
@@ -55,6 +59,11 @@ struct ClaimError {
 tl::expected<std::filesystem::path, ClaimError> claim_destination(const std::filesystem::path& item,
                                                                   const std::filesystem::path& folder,
                                                                   std::string_view wanted);
+// The same for the entry `item` of the open folder `from_dir`, published in the open folder
+// `to_dir` whose path is `folder`: no path is resolved for any candidate.
+tl::expected<std::filesystem::path, ClaimError> claim_destination_at(int from_dir, const std::string& item,
+                                                                     int to_dir, const std::filesystem::path& folder,
+                                                                     std::string_view wanted);
 
 // Removes `path` without following a final link: a folder with everything in it, anything
 // else unlinked. Nothing there is success.
