@@ -103,10 +103,12 @@ struct Staging {
   HeldRecord record;
 };
 
+// Makes the staging folder in the record's destination; `destination` is the folder as the
+// caller named it, for error texts.
 tl::expected<Staging, std::string> create_staging(const fs::path& destination, TransferRecord& record) {
   if (has_nul(destination)) return tl::unexpected(os_text(EINVAL));
   for (int attempt = 0; attempt < private_name_attempts; ++attempt) {
-    const fs::path folder = destination / private_name(staging_prefix);
+    const fs::path folder = record.destination / private_name(staging_prefix);
     if (auto made = os::make_folder(folder.c_str(), 0700); !made) {
       if (made.error() == EEXIST) continue;
       return tl::unexpected(at(destination, made.error()));
@@ -227,9 +229,11 @@ tl::expected<fs::path, std::string> stage_and_publish(const fs::path& source, co
   TransferRecord record;
   record.mode = mode;
   record.owner = RecordOwner::current();
+  // Records need absolute paths, and the private folders are made from them so that what they
+  // say is where things are: never normalised, as ".." after a link is not where it reads.
   std::error_code no_folder;
-  record.source = fs::absolute(source, no_folder).lexically_normal();
-  record.destination = fs::absolute(destination, no_folder).lexically_normal();
+  record.source = fs::absolute(source, no_folder);
+  record.destination = fs::absolute(destination, no_folder);
   if (no_folder) return tl::unexpected(os_text(no_folder.value()));
   record.name = wanted;
   auto staging = create_staging(destination, record);
@@ -254,9 +258,7 @@ tl::expected<fs::path, std::string> stage_and_publish(const fs::path& source, co
 
   std::optional<Quarantine> quarantine;
   if (mode == TransferMode::Move) {
-    if (source.parent_path().empty())
-      return tl::unexpected(discard_staging(*staging, "source has no parent directory"));
-    auto aside = set_aside(source, *staging, record);
+    auto aside = set_aside(record.source, *staging, record);
     if (!aside) return tl::unexpected(discard_staging(*staging, aside.error()));
     quarantine = std::move(*aside);
   }
@@ -265,7 +267,7 @@ tl::expected<fs::path, std::string> stage_and_publish(const fs::path& source, co
   if (!published) {
     std::string error = claim_text(published.error(), destination);
     if (quarantine) {
-      if (auto back = rename_no_replace(quarantine->path, source); back) {
+      if (auto back = rename_no_replace(quarantine->path, record.source); back) {
         quarantine->record.remove();
       } else {
         // Its record stays: whoever lists the folder next puts it back.
@@ -431,7 +433,7 @@ class Batch {
   tl::expected<SharedStaging*, std::string> staging() {
     if (m_staging) return &*m_staging;
     std::error_code no_folder;
-    const fs::path destination = fs::absolute(m_destination, no_folder).lexically_normal();
+    const fs::path destination = fs::absolute(m_destination, no_folder);  // as stage_and_publish's
     if (no_folder) return tl::unexpected(os_text(no_folder.value()));
     for (int attempt = 0; attempt < private_name_attempts; ++attempt) {
       const std::string name = private_name(staging_prefix);
