@@ -118,10 +118,20 @@ tl::expected<fs::path, ClaimError> claim_destination(const fs::path& item, const
   return claim_destination_at(AT_FDCWD, item.native(), AT_FDCWD, folder, wanted);
 }
 
+int ClaimedNumbers::first_to_try(std::string_view wanted) const {
+  const auto it = m_last.find(std::string(wanted));
+  return it == m_last.end() ? 1 : it->second + 1;
+}
+
+void ClaimedNumbers::claimed(std::string_view wanted, int number) {
+  if (number > 1) m_last[std::string(wanted)] = number;
+}
+
 tl::expected<fs::path, ClaimError> claim_destination_at(int from_dir, const std::string& item, int to_dir,
-                                                        const fs::path& folder, std::string_view wanted) {
+                                                        const fs::path& folder, std::string_view wanted,
+                                                        ClaimedNumbers* numbers) {
   // With AT_FDCWD for `to_dir`, each candidate is looked at and claimed by its path.
-  for (int n = 1; n <= max_name_attempts; ++n) {
+  for (int n = numbers ? numbers->first_to_try(wanted) : 1; n <= max_name_attempts; ++n) {
     const std::string name = candidate_name(wanted, n);
     fs::path candidate = folder / name;
     const std::string& target = to_dir == AT_FDCWD ? candidate.native() : name;
@@ -131,7 +141,10 @@ tl::expected<fs::path, ClaimError> claim_destination_at(int from_dir, const std:
     auto renamed = item.find('\0') != std::string::npos
                        ? tl::expected<void, int>(tl::unexpected(EINVAL))
                        : os::rename_no_replace_at(from_dir, item.c_str(), to_dir, target.c_str());
-    if (renamed) return candidate;
+    if (renamed) {
+      if (numbers) numbers->claimed(wanted, n);
+      return candidate;
+    }
     if (renamed.error() == EEXIST) continue;  // someone took it since the check
     return tl::unexpected(ClaimError{ClaimFailure::Rename, renamed.error(), os::os_error_text(renamed.error())});
   }

@@ -350,8 +350,8 @@ constexpr std::size_t batch_record_bytes = 64 * 1024;
 
 // Transfers items into one folder one after the other, as transfer_item does with Numbered
 // naming, with what does not change from item to item worked out once: the destination is
-// opened once and every step is relative to it and to the (kept) folder of the sources, and
-// copies are staged together. A move across file systems takes transfer_item's own path, with
+// opened once and every step is relative to it and to the (kept) folder of the sources,
+// copies are staged together, and a name wanted again is numbered on from where it was left. A move across file systems takes transfer_item's own path, with
 // its own staging folder and the quarantine. Whatever cannot be opened here, and any odd
 // source name, is left to transfer_item, which tells what is wrong with it.
 class Batch {
@@ -391,7 +391,8 @@ class Batch {
       return tl::unexpected(free.error());
 
     if (m_mode == TransferMode::Copy) return copy(folder->fd.get(), source, wanted);
-    auto renamed = claim_destination_at(folder->fd.get(), wanted, m_destination_fd.get(), m_destination, wanted);
+    auto renamed =
+        claim_destination_at(folder->fd.get(), wanted, m_destination_fd.get(), m_destination, wanted, &m_numbers);
     if (renamed) {
       report_renamed_at(m_destination_fd.get(), *renamed, m_progress);
       return *renamed;
@@ -502,8 +503,8 @@ class Batch {
       close_staging();  // its record may end in part of a line
       return tl::unexpected(error);
     }
-    auto published =
-        claim_destination_at((*staging)->fd.get(), staged.payload, m_destination_fd.get(), m_destination, name);
+    auto published = claim_destination_at((*staging)->fd.get(), staged.payload, m_destination_fd.get(),
+                                          m_destination, name, &m_numbers);
     if (!published) return tl::unexpected(discard(staged.payload, claim_text(published.error(), m_destination)));
     apply_deferred_mode(*published, staged.folder_mode);
     if ((*staging)->next >= batch_items || (*staging)->record.size() >= batch_record_bytes) close_staging();
@@ -517,6 +518,7 @@ class Batch {
   Identity m_destination_id;
   std::optional<SourceFolder> m_source_folder;
   std::optional<SharedStaging> m_staging;
+  ClaimedNumbers m_numbers;
 };
 
 }  // namespace

@@ -46,6 +46,8 @@ struct Pair {
               testing::file("one/same.txt", "1"),
               testing::folder("two"),
               testing::file("two/same.txt", "2"),
+              testing::folder("three"),
+              testing::file("three/same.txt", "3"),
               testing::folder("tree"),
               testing::file("tree/f", "F"),
               testing::folder("tree/ro"),
@@ -58,17 +60,20 @@ struct Pair {
 
   explicit Pair(Place to) : dst(to) {
     dst.add(testing::file("taken.txt", "old"));
+    dst.add(testing::file("same 3.txt", "the user's own"));  // a gap in the numbers
     ::chmod((src / "a.txt").c_str(), 0640);
     ::chmod((src / "tree" / "ro").c_str(), 0555);
     EXPECT_EQ(::mkfifo((src / "bad" / "pipe").c_str(), 0644), 0);
   }
 
-  // Published items, failures of every kind, two sources of one name, an item whose name is
-  // taken and the same source twice, in an order where each depends on the ones before.
+  // Published items, failures of every kind, sources of one name around a number taken by
+  // the user, an item whose name is taken and the same source twice, in an order where each
+  // depends on the ones before.
   std::vector<fs::path> sources() const {
-    return {src / "a.txt",        src / "taken.txt", src / "missing", src / "one" / "same.txt",
-            src / "two" / "same.txt", src / "bad",   src / "tree",    src / "link",
-            dst.path(),           dst / "taken.txt", src.path() / "", src / "a.txt"};
+    return {src / "a.txt",     src / "taken.txt",         src / "missing",      src / "one" / "same.txt",
+            src / "bad",       src / "two" / "same.txt",  src / "tree",         src / "three" / "same.txt",
+            src / "link",      dst.path(),                dst / "taken.txt",    src.path() / "",
+            src / "a.txt",     src / "one" / "same.txt"};
   }
 
   // `text` with the fixture's folders named in place of their paths.
