@@ -8,6 +8,9 @@
 //          cp's; 100 000 of them at most 11x the time of 10 000, so that an item costs no more
 //          in a large batch than what the file system's larger folder adds (cp's own growth
 //          is printed beside it).
+//   names  2 000 files of one name (from 2 000 folders) pasted into one folder, numbered
+//          "name 2" ... "name 2000": at most 1.5x the time of 2 000 files of distinct names (a
+//          name wanted again must not make every item look at all the numbers before it).
 //   move   the same 10 000 files moved to another folder of the same file system, against mv
 //          (for information: a move there is one rename per item).
 //
@@ -143,6 +146,19 @@ std::vector<fs::path> make_selection(const fs::path& folder, int count) {
   return files;
 }
 
+// The paths of `count` files of 100 bytes of one name, each in its own new folder in `folder`.
+std::vector<fs::path> make_same_named(const fs::path& folder, int count) {
+  fs::create_directory(folder);
+  const std::vector<char> bytes(100, 's');
+  std::vector<fs::path> files;
+  for (int i = 0; i < count; ++i) {
+    fs::create_directory(folder / std::to_string(i));
+    files.push_back(folder / std::to_string(i) / "IMG_0001.jpg");
+    write_file(files.back(), bytes.size(), bytes);
+  }
+  return files;
+}
+
 void expect_all_published(const std::vector<vemo::fileops::ItemOutcome>& outcomes) {
   for (const auto& outcome : outcomes)
     if (!outcome.result) {
@@ -253,22 +269,28 @@ std::vector<vemo::bench::Budget> paste_figures(const fs::path& root) {
   std::printf("preparing 10 000 and 100 000 files of 100 bytes...\n");
   const auto ten_thousand = make_selection(root / "paste-10k", 10'000);
   const auto hundred_thousand = make_selection(root / "paste-100k", 100'000);
+  const auto same_named = make_same_named(root / "paste-same", 2'000);
+  const std::vector<fs::path> distinct(ten_thousand.begin(), ten_thousand.begin() + 2'000);
   const fs::path work = root / "paste-work";
   fs::create_directory(work);
   ::sync();
   time_paste(ten_thousand, work, 1);  // warms the caches of both
   const auto [cp_10k, paste_10k] = race_paste(ten_thousand, work, 5);
   const auto [cp_100k, paste_100k] = race_paste(hundred_thousand, work, 3);
+  const double paste_same = time_paste(same_named, work, 5);
+  const double paste_distinct = time_paste(distinct, work, 5);
   const auto [mv_10k, move_10k] = race_move(ten_thousand, work, 5);
   std::printf("file system of %s: %s\n", root.c_str(), file_system_of(root).c_str());
   std::printf("paste 10k: cp %.3f s, transfer_many %.3f s\n", cp_10k, paste_10k);
   std::printf("paste 100k: cp %.3f s, transfer_many %.3f s; 100k / 10k: cp %.2fx, transfer_many %.2fx\n", cp_100k,
               paste_100k, cp_100k / cp_10k, paste_100k / paste_10k);
+  std::printf("paste 2 000 of one name: %.3f s, of distinct names: %.3f s\n", paste_same, paste_distinct);
   std::printf("move 10k within one file system: mv %.3f s, transfer_many %.3f s (%.2fx, no budget)\n", mv_10k,
               move_10k, move_10k / mv_10k);
   return {
       {"paste 10k x 100 B with transfer_many: time / cp time", paste_10k / cp_10k, 2.0, "x"},
       {"paste 100k x 100 B / paste 10k x 100 B with transfer_many", paste_100k / paste_10k, 11.0, "x"},
+      {"paste 2 000 of one name / 2 000 of distinct names", paste_same / paste_distinct, 1.5, "x"},
   };
 }
 
