@@ -32,7 +32,7 @@ struct RecordOwner {
   std::string boot_id;
   bool operator==(const RecordOwner&) const = default;
 
-  // This process; worked out once per process (a forked child works out its own).
+  // This process; worked out once per process and thread (a forked child works out its own).
   static RecordOwner current();
   // Whether this owner is a process still running on this boot.
   bool is_running() const;
