@@ -1,16 +1,33 @@
-// Copying trees with `transfer` against `cp -r` of the same tree in the same run, warm cache,
+// Copying trees with `transfer` against `cp -r` of the same tree in the same run, and pasting
+// many selected items with `transfer_many` against `cp` of the same files, warm cache,
 // wall-clock time (cp runs in a child process, so CPU time of this process would not compare).
 //
 //   large  1 000 files of 1 MiB and one of 512 MiB (1.5 GiB): throughput at least 0.9x cp's.
 //   small  10 000 files of 4 KiB in 100 folders: time at most 1.15x cp's.
+//   paste  10 000 selected files of 100 bytes copied into an empty folder: time at most 2x
+//          cp's; 100 000 of them at most 11x the time of 10 000, so that an item costs no more
+//          in a large batch than what the file system's larger folder adds (cp's own growth
+//          is printed beside it).
+//   names  2 000 files of one name (from 2 000 folders) pasted into one folder, numbered
+//          "name 2" ... "name 2000": at most 1.5x the time of 2 000 files of distinct names (a
+//          name wanted again must not make every item look at all the numbers before it).
+//   move   the same 10 000 files moved to another folder of the same file system, against mv
+//          (for information: a move there is one rename per item).
+//
+// Everything runs in /tmp, whose file system type is printed with the figures (ext4 on the
+// machines the budgets were set on). `bench_transfer paste` runs the paste and move figures only.
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -96,11 +113,198 @@ std::pair<double, double> race(const fs::path& source, const fs::path& work, int
   return {cp_times[cp_times.size() / 2], transfer_times[transfer_times.size() / 2]};
 }
 
+// Runs `program` with `arguments` in a child process and waits for it; a failure ends the bench.
+void run(const char* program, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execvp(program, argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", program);
+    std::exit(2);
+  }
+}
+
+// The paths of `count` new files of 100 bytes in the new folder `folder`.
+std::vector<fs::path> make_selection(const fs::path& folder, int count) {
+  fs::create_directory(folder);
+  const std::vector<char> bytes(100, 'p');
+  std::vector<fs::path> files;
+  files.reserve(static_cast<std::size_t>(count));
+  char name[32];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(name, sizeof name, "item %06d.txt", i);
+    files.push_back(folder / name);
+    write_file(files.back(), bytes.size(), bytes);
+  }
+  return files;
+}
+
+// The paths of `count` files of 100 bytes of one name, each in its own new folder in `folder`.
+std::vector<fs::path> make_same_named(const fs::path& folder, int count) {
+  fs::create_directory(folder);
+  const std::vector<char> bytes(100, 's');
+  std::vector<fs::path> files;
+  for (int i = 0; i < count; ++i) {
+    fs::create_directory(folder / std::to_string(i));
+    files.push_back(folder / std::to_string(i) / "IMG_0001.jpg");
+    write_file(files.back(), bytes.size(), bytes);
+  }
+  return files;
+}
+
+void expect_all_published(const std::vector<vemo::fileops::ItemOutcome>& outcomes) {
+  for (const auto& outcome : outcomes)
+    if (!outcome.result) {
+      std::fprintf(stderr, "transfer_many failed for %s: %s\n", outcome.source.c_str(), outcome.result.error().c_str());
+      std::exit(2);
+    }
+}
+
+double median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// Median wall time of pasting `files` into an empty folder with transfer_many.
+double time_paste(const std::vector<fs::path>& files, const fs::path& work, int runs) {
+  std::vector<double> times;
+  for (int r = 0; r < runs; ++r) {
+    const fs::path target = work / "pasted";
+    fs::create_directory(target);
+    ::sync();
+    const auto start = Clock::now();
+    const auto outcomes = vemo::fileops::transfer_many(files, target, vemo::fileops::TransferMode::Copy);
+    times.push_back(seconds_since(start));
+    expect_all_published(outcomes);
+    fs::remove_all(target);
+  }
+  return median(times);
+}
+
+// Wall time of `cp -- files... target` into an empty folder, one cp for every 10 000 files
+// (the most one command line takes here).
+double time_cp(const std::vector<fs::path>& files, const fs::path& work) {
+  const fs::path target = work / "cp";
+  std::vector<std::vector<std::string>> commands;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (i % 10'000 == 0) commands.push_back({"--"});
+    commands.back().push_back(files[i].native());
+  }
+  for (auto& arguments : commands) arguments.push_back(target.native());
+  fs::create_directory(target);
+  ::sync();
+  const auto start = Clock::now();
+  for (const auto& arguments : commands) run("cp", arguments);
+  const double seconds = seconds_since(start);
+  fs::remove_all(target);
+  return seconds;
+}
+
+// Median wall time of cp and of transfer_many of the same files into an empty folder, taking
+// turns at going first.
+std::pair<double, double> race_paste(const std::vector<fs::path>& files, const fs::path& work, int runs) {
+  std::vector<double> cp_times, paste_times;
+  for (int r = 0; r < runs; ++r) {
+    if (r % 2 == 0) cp_times.push_back(time_cp(files, work));
+    paste_times.push_back(time_paste(files, work, 1));
+    if (r % 2 == 1) cp_times.push_back(time_cp(files, work));
+  }
+  return {median(cp_times), median(paste_times)};
+}
+
+// Median wall time of moving `files` to another folder of their file system with mv and with
+// transfer_many; each run moves them back by rename before the next.
+std::pair<double, double> race_move(const std::vector<fs::path>& files, const fs::path& work, int runs) {
+  std::vector<double> mv_times, move_times;
+  const fs::path target = work / "moved";
+  fs::create_directory(target);
+  std::vector<std::string> arguments = {"--"};
+  for (const fs::path& file : files) arguments.push_back(file.native());
+  arguments.push_back(target.native());
+  const auto move_back = [&] {
+    for (const fs::path& file : files) fs::rename(target / file.filename(), file);
+  };
+  for (int r = 0; r < runs; ++r) {
+    ::sync();
+    auto start = Clock::now();
+    run("mv", arguments);
+    mv_times.push_back(seconds_since(start));
+    move_back();
+    ::sync();
+    start = Clock::now();
+    const auto outcomes = vemo::fileops::transfer_many(files, target, vemo::fileops::TransferMode::Move);
+    move_times.push_back(seconds_since(start));
+    expect_all_published(outcomes);
+    move_back();
+  }
+  fs::remove(target);
+  return {median(mv_times), median(move_times)};
+}
+
+std::string file_system_of(const fs::path& path) {
+  struct statfs info {};
+  if (::statfs(path.c_str(), &info) != 0) return "unknown";
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case EXT4_SUPER_MAGIC: return "ext4";
+    case TMPFS_MAGIC: return "tmpfs";
+    case BTRFS_SUPER_MAGIC: return "btrfs";
+    case XFS_SUPER_MAGIC: return "xfs";
+    case OVERLAYFS_SUPER_MAGIC: return "overlayfs";
+    default: {
+      char hex[32];
+      std::snprintf(hex, sizeof hex, "type 0x%lx", static_cast<unsigned long>(info.f_type));
+      return hex;
+    }
+  }
+}
+
+std::vector<vemo::bench::Budget> paste_figures(const fs::path& root) {
+  std::printf("preparing 10 000 and 100 000 files of 100 bytes...\n");
+  const auto ten_thousand = make_selection(root / "paste-10k", 10'000);
+  const auto hundred_thousand = make_selection(root / "paste-100k", 100'000);
+  const auto same_named = make_same_named(root / "paste-same", 2'000);
+  const std::vector<fs::path> distinct(ten_thousand.begin(), ten_thousand.begin() + 2'000);
+  const fs::path work = root / "paste-work";
+  fs::create_directory(work);
+  ::sync();
+  time_paste(ten_thousand, work, 1);  // warms the caches of both
+  const auto [cp_10k, paste_10k] = race_paste(ten_thousand, work, 5);
+  const auto [cp_100k, paste_100k] = race_paste(hundred_thousand, work, 3);
+  const double paste_same = time_paste(same_named, work, 5);
+  const double paste_distinct = time_paste(distinct, work, 5);
+  const auto [mv_10k, move_10k] = race_move(ten_thousand, work, 5);
+  std::printf("file system of %s: %s\n", root.c_str(), file_system_of(root).c_str());
+  std::printf("paste 10k: cp %.3f s, transfer_many %.3f s\n", cp_10k, paste_10k);
+  std::printf("paste 100k: cp %.3f s, transfer_many %.3f s; 100k / 10k: cp %.2fx, transfer_many %.2fx\n", cp_100k,
+              paste_100k, cp_100k / cp_10k, paste_100k / paste_10k);
+  std::printf("paste 2 000 of one name: %.3f s, of distinct names: %.3f s\n", paste_same, paste_distinct);
+  std::printf("move 10k within one file system: mv %.3f s, transfer_many %.3f s (%.2fx, no budget)\n", mv_10k,
+              move_10k, move_10k / mv_10k);
+  return {
+      {"paste 10k x 100 B with transfer_many: time / cp time", paste_10k / cp_10k, 2.0, "x"},
+      {"paste 100k x 100 B / paste 10k x 100 B with transfer_many", paste_100k / paste_10k, 11.0, "x"},
+      {"paste 2 000 of one name / 2 000 of distinct names", paste_same / paste_distinct, 1.5, "x"},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  const bool paste_only = argc > 1 && std::strcmp(argv[1], "paste") == 0;
   const fs::path root = make_temp("/tmp/files-bench-transfer-XXXXXX");
+  if (paste_only) {
+    auto figures = paste_figures(root);
+    fs::remove_all(root);
+    return vemo::bench::print_budgets(figures);
+  }
   std::vector<char> block(1 << 20);
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 7 + 3);
 
@@ -127,10 +331,14 @@ int main(int argc, char** argv) {
   std::printf("large: cp %.3f s (%.2f GB/s), transfer %.3f s (%.2f GB/s)\n", cp_large, bytes / cp_large / 1e9,
               transfer_large, bytes / transfer_large / 1e9);
   std::printf("small: cp %.3f s, transfer %.3f s\n", cp_small, transfer_small);
-  fs::remove_all(root);
-  return vemo::bench::print_budgets({
+  fs::remove_all(large);
+  fs::remove_all(small);
+  std::vector<vemo::bench::Budget> figures = {
       // Throughput at least 0.9x cp's is time at most 1/0.9x cp's.
       {"transfer 1.5 GiB tree: time / cp -r time (throughput >= 0.9x)", transfer_large / cp_large, 1 / 0.9, "x"},
       {"transfer 10k x 4 KiB in 100 folders: time / cp -r time", transfer_small / cp_small, 1.15, "x"},
-  });
+  };
+  for (auto& figure : paste_figures(root)) figures.push_back(std::move(figure));
+  fs::remove_all(root);
+  return vemo::bench::print_budgets(figures);
 }

@@ -1,5 +1,6 @@
 #include "fileops/names.hpp"
 
+#include <fcntl.h>
 #include <sodium.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -77,8 +78,13 @@ std::string candidate_name(std::string_view wanted, int n) {
 }
 
 tl::expected<Destination, std::string> is_destination_free(const fs::path& path) {
-  auto status = has_nul(path) ? tl::expected<struct stat, int>(tl::unexpected(EINVAL))
-                              : os::status_no_follow(path.c_str());
+  return is_destination_free_at(AT_FDCWD, path.native(), path);
+}
+
+tl::expected<Destination, std::string> is_destination_free_at(int folder, const std::string& name,
+                                                              const fs::path& path) {
+  auto status = name.find('\0') != std::string::npos ? tl::expected<struct stat, int>(tl::unexpected(EINVAL))
+                                                      : os::status_at(folder, name.c_str());
   if (status) return Destination::Taken;
   if (status.error() == ENOENT) return Destination::Free;
   return tl::unexpected(i18n::tr_args("files-destination-inspect-failed",
@@ -109,13 +115,36 @@ tl::expected<void, int> rename_no_replace(const fs::path& from, const fs::path& 
 
 tl::expected<fs::path, ClaimError> claim_destination(const fs::path& item, const fs::path& folder,
                                                      std::string_view wanted) {
-  for (int n = 1; n <= max_name_attempts; ++n) {
-    fs::path candidate = folder / candidate_name(wanted, n);
-    auto free = is_destination_free(candidate);
+  return claim_destination_at(AT_FDCWD, item.native(), AT_FDCWD, folder, wanted);
+}
+
+int ClaimedNumbers::first_to_try(std::string_view wanted) const {
+  const auto it = m_last.find(std::string(wanted));
+  return it == m_last.end() ? 1 : it->second + 1;
+}
+
+void ClaimedNumbers::claimed(std::string_view wanted, int number) {
+  if (number > 1) m_last[std::string(wanted)] = number;
+}
+
+tl::expected<fs::path, ClaimError> claim_destination_at(int from_dir, const std::string& item, int to_dir,
+                                                        const fs::path& folder, std::string_view wanted,
+                                                        ClaimedNumbers* numbers) {
+  // With AT_FDCWD for `to_dir`, each candidate is looked at and claimed by its path.
+  for (int n = numbers ? numbers->first_to_try(wanted) : 1; n <= max_name_attempts; ++n) {
+    const std::string name = candidate_name(wanted, n);
+    fs::path candidate = folder / name;
+    const std::string& target = to_dir == AT_FDCWD ? candidate.native() : name;
+    auto free = is_destination_free_at(to_dir, target, candidate);
     if (!free) return tl::unexpected(ClaimError{ClaimFailure::Inspect, 0, free.error()});
     if (*free == Destination::Taken) continue;
-    auto renamed = rename_no_replace(item, candidate);
-    if (renamed) return candidate;
+    auto renamed = item.find('\0') != std::string::npos
+                       ? tl::expected<void, int>(tl::unexpected(EINVAL))
+                       : os::rename_no_replace_at(from_dir, item.c_str(), to_dir, target.c_str());
+    if (renamed) {
+      if (numbers) numbers->claimed(wanted, n);
+      return candidate;
+    }
     if (renamed.error() == EEXIST) continue;  // someone took it since the check
     return tl::unexpected(ClaimError{ClaimFailure::Rename, renamed.error(), os::os_error_text(renamed.error())});
   }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include <tl/expected.hpp>
 
@@ -27,6 +28,10 @@ enum class Destination { Free, Taken };
 // Free when nothing is there (a dangling link counts as taken); an error text when the
 // status cannot be read for another reason.
 tl::expected<Destination, std::string> is_destination_free(const std::filesystem::path& path);
+// The same for the entry `name` of the open folder `folder`; `path` is the entry's path, for
+// the error text.
+tl::expected<Destination, std::string> is_destination_free_at(int folder, const std::string& name,
+                                                              const std::filesystem::path& path);
 
 // The first free candidate in `folder` for `wanted`. Only for callers that then create the
 // item with a call that fails when the name was taken in the meantime.
@@ -55,6 +60,28 @@ struct ClaimError {
 tl::expected<std::filesystem::path, ClaimError> claim_destination(const std::filesystem::path& item,
                                                                   const std::filesystem::path& folder,
                                                                   std::string_view wanted);
+// The numbers claimed so far for names wanted again and again in one folder. Every number
+// below the last one claimed for a name was taken when it was claimed; while nobody else
+// removes items from the folder they still are, so claiming the name again may start after it
+// and finds the same name as starting from the first: without it, a batch of n items of one
+// name looks at n²/2 names.
+class ClaimedNumbers {
+ public:
+  int first_to_try(std::string_view wanted) const;
+  void claimed(std::string_view wanted, int number);
+
+ private:
+  std::unordered_map<std::string, int> m_last;  // only names that needed a number
+};
+
+// The same for the entry `item` of the open folder `from_dir`, published in the open folder
+// `to_dir` whose path is `folder`: no path is resolved for any candidate. With `numbers`, the
+// candidates start after the last number claimed there for `wanted`, and the number claimed
+// now is noted.
+tl::expected<std::filesystem::path, ClaimError> claim_destination_at(int from_dir, const std::string& item,
+                                                                     int to_dir, const std::filesystem::path& folder,
+                                                                     std::string_view wanted,
+                                                                     ClaimedNumbers* numbers = nullptr);
 
 // Removes `path` without following a final link: a folder with everything in it, anything
 // else unlinked. Nothing there is success.

@@ -44,23 +44,30 @@ tl::expected<Identity, int> identity_of(const fs::path& path) {
   return Identity{st.st_dev, st.st_ino};
 }
 
-// Whether `folder` is `destination` or lies above it: walks up from the destination through
-// "..", which crosses mount points the way the kernel resolves them.
-tl::expected<bool, int> is_above(Identity folder, const fs::path& destination) {
-  auto current = open_directory(destination);
-  if (!current) return tl::unexpected(current.error());
+// Whether `folder` is the open folder `destination` or lies above it: walks up from the
+// destination through "..", which crosses mount points the way the kernel resolves them.
+tl::expected<bool, int> is_above(Identity folder, int destination) {
+  os::Fd current;  // the folder reached above the destination, once the walk left it
+  int here_fd = destination;
   for (;;) {
-    auto here = os::status_of_fd(current->get());
+    auto here = os::status_of_fd(here_fd);
     if (!here) return tl::unexpected(here.error());
     if (Identity{here->st_dev, here->st_ino} == folder) return true;
-    const int up = ::openat(current->get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int up = ::openat(here_fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (up < 0) return tl::unexpected(errno);
     os::Fd parent(up);
     auto above = os::status_of_fd(parent.get());
     if (!above) return tl::unexpected(above.error());
     if (above->st_dev == here->st_dev && above->st_ino == here->st_ino) return false;  // the root
     current = std::move(parent);
+    here_fd = current.get();
   }
+}
+
+tl::expected<bool, int> is_above(Identity folder, const fs::path& destination) {
+  auto opened = open_directory(destination);
+  if (!opened) return tl::unexpected(opened.error());
+  return is_above(folder, opened->get());
 }
 
 // Publishes `item` in `folder` as `wanted`, or under a numbered name when that is taken.
@@ -96,10 +103,12 @@ struct Staging {
   HeldRecord record;
 };
 
+// Makes the staging folder in the record's destination; `destination` is the folder as the
+// caller named it, for error texts.
 tl::expected<Staging, std::string> create_staging(const fs::path& destination, TransferRecord& record) {
   if (has_nul(destination)) return tl::unexpected(os_text(EINVAL));
   for (int attempt = 0; attempt < private_name_attempts; ++attempt) {
-    const fs::path folder = destination / private_name(staging_prefix);
+    const fs::path folder = record.destination / private_name(staging_prefix);
     if (auto made = os::make_folder(folder.c_str(), 0700); !made) {
       if (made.error() == EEXIST) continue;
       return tl::unexpected(at(destination, made.error()));
@@ -194,48 +203,37 @@ void report_renamed(const fs::path& moved, TransferProgress* progress) {
   progress->add_items(counted.items_total);
 }
 
-tl::expected<fs::path, std::string> transfer_item(const fs::path& source, const fs::path& destination,
-                                                  const std::string& wanted, TransferMode mode, Naming naming,
-                                                  TransferProgress* progress) {
-  if (progress && progress->cancelled()) return tl::unexpected(std::string(cancelled_text));
-  if (has_nul(source) || has_nul(destination)) return tl::unexpected(os_text(EINVAL));
-  auto status = os::status_no_follow(source.c_str());
-  if (!status) return tl::unexpected(os_text(status.error()));
+// The same for an item moved into the open folder `folder`.
+void report_renamed_at(int folder, const fs::path& moved, TransferProgress* progress) {
+  if (!progress) return;
+  progress->set_current(display(moved.filename()));
+  const os::TreeSize counted = os::measure_tree_at(folder, moved.filename().c_str(), [] { return true; });
+  progress->add_bytes(counted.bytes);
+  progress->add_items(counted.items);
+}
 
-  if (S_ISDIR(status->st_mode)) {
-    auto above = is_above(Identity{status->st_dev, status->st_ino}, destination);
-    if (!above) return tl::unexpected(at(destination, above.error()));
-    if (*above) return tl::unexpected(std::string("cannot copy or move a folder into itself"));
-  }
+// The text of a tree copy's failure as a transfer reports it: a failure of the item itself is
+// named by the caller; anything deeper or on the destination's side names its own path.
+std::string copy_failure_text(const os::TreeError& error, const fs::path& source, const fs::path& target) {
+  if (error.kind == os::TreeError::Kind::Cancelled) return cancelled_text;
+  if (error.side == os::TreeError::Side::Source && error.below.empty()) return os::reason(error);
+  return os::describe(error, error.side == os::TreeError::Side::Source ? source : target);
+}
 
+// Copies `source` into its own staging folder and publishes the copy; for a move, sets the
+// original aside first and deletes it once the copy is out.
+tl::expected<fs::path, std::string> stage_and_publish(const fs::path& source, const fs::path& destination,
+                                                      const std::string& wanted, TransferMode mode, Naming naming,
+                                                      TransferProgress* progress) {
   const fs::path name = source.filename();
-  if (name.empty() || name == "." || name == "..") return tl::unexpected(i18n::tr("files-source-no-name"));
-
-  if (mode == TransferMode::Move && naming == Naming::Numbered) {
-    auto parent = identity_of(parent_of(source));
-    auto target = identity_of(destination);
-    if (parent && target && *parent == *target) return tl::unexpected(std::string("the item is already in this folder"));
-  }
-
-  if (auto free = is_destination_free(destination / wanted); !free) return tl::unexpected(free.error());
-
-  if (mode == TransferMode::Move) {
-    auto renamed = claim(source, destination, wanted, naming);
-    if (renamed) {
-      report_renamed(*renamed, progress);
-      return *renamed;
-    }
-    if (renamed.error().kind == ClaimFailure::Inspect) return tl::unexpected(renamed.error().text);
-    if (naming == Naming::Exact && renamed.error().code == EEXIST) return tl::unexpected(renamed.error().text);
-    // Another file system (or a refused rename): copy, then retire the original.
-  }
-
   TransferRecord record;
   record.mode = mode;
   record.owner = RecordOwner::current();
+  // Records need absolute paths, and the private folders are made from them so that what they
+  // say is where things are: never normalised, as ".." after a link is not where it reads.
   std::error_code no_folder;
-  record.source = fs::absolute(source, no_folder).lexically_normal();
-  record.destination = fs::absolute(destination, no_folder).lexically_normal();
+  record.source = fs::absolute(source, no_folder);
+  record.destination = fs::absolute(destination, no_folder);
   if (no_folder) return tl::unexpected(os_text(no_folder.value()));
   record.name = wanted;
   auto staging = create_staging(destination, record);
@@ -250,17 +248,8 @@ tl::expected<fs::path, std::string> transfer_item(const fs::path& source, const 
     if (progress) reporter.emplace(*progress);
     auto copied = os::copy_tree_at(source_dir->get(), name.c_str(), staging_dir->get(), "payload",
                                    os::TopFolderMode::Deferred, reporter ? &*reporter : nullptr);
-    if (!copied) {
-      const os::TreeError& error = copied.error();
-      if (error.kind == os::TreeError::Kind::Cancelled) return tl::unexpected(discard_staging(*staging, cancelled_text));
-      // A failure of the item itself is named by the caller; anything deeper or on the
-      // destination's side names its own path.
-      std::string text = error.side == os::TreeError::Side::Source && error.below.empty()
-                             ? os::reason(error)
-                             : os::describe(error, error.side == os::TreeError::Side::Source ? source
-                                                                                              : destination / wanted);
-      return tl::unexpected(discard_staging(*staging, std::move(text)));
-    }
+    if (!copied)
+      return tl::unexpected(discard_staging(*staging, copy_failure_text(copied.error(), source, destination / wanted)));
     record.folder_mode = copied->deferred_mode;
   }
   record.phase = RecordPhase::Copied;
@@ -269,9 +258,7 @@ tl::expected<fs::path, std::string> transfer_item(const fs::path& source, const 
 
   std::optional<Quarantine> quarantine;
   if (mode == TransferMode::Move) {
-    if (source.parent_path().empty())
-      return tl::unexpected(discard_staging(*staging, "source has no parent directory"));
-    auto aside = set_aside(source, *staging, record);
+    auto aside = set_aside(record.source, *staging, record);
     if (!aside) return tl::unexpected(discard_staging(*staging, aside.error()));
     quarantine = std::move(*aside);
   }
@@ -280,7 +267,7 @@ tl::expected<fs::path, std::string> transfer_item(const fs::path& source, const 
   if (!published) {
     std::string error = claim_text(published.error(), destination);
     if (quarantine) {
-      if (auto back = rename_no_replace(quarantine->path, source); back) {
+      if (auto back = rename_no_replace(quarantine->path, record.source); back) {
         quarantine->record.remove();
       } else {
         // Its record stays: whoever lists the folder next puts it back.
@@ -316,6 +303,223 @@ tl::expected<fs::path, std::string> transfer_item(const fs::path& source, const 
   if (failure) return tl::unexpected(*failure);
   return *published;
 }
+
+tl::expected<fs::path, std::string> transfer_item(const fs::path& source, const fs::path& destination,
+                                                  const std::string& wanted, TransferMode mode, Naming naming,
+                                                  TransferProgress* progress) {
+  if (progress && progress->cancelled()) return tl::unexpected(std::string(cancelled_text));
+  if (has_nul(source) || has_nul(destination)) return tl::unexpected(os_text(EINVAL));
+  auto status = os::status_no_follow(source.c_str());
+  if (!status) return tl::unexpected(os_text(status.error()));
+
+  if (S_ISDIR(status->st_mode)) {
+    auto above = is_above(Identity{status->st_dev, status->st_ino}, destination);
+    if (!above) return tl::unexpected(at(destination, above.error()));
+    if (*above) return tl::unexpected(std::string("cannot copy or move a folder into itself"));
+  }
+
+  const fs::path name = source.filename();
+  if (name.empty() || name == "." || name == "..") return tl::unexpected(i18n::tr("files-source-no-name"));
+
+  if (mode == TransferMode::Move && naming == Naming::Numbered) {
+    auto parent = identity_of(parent_of(source));
+    auto target = identity_of(destination);
+    if (parent && target && *parent == *target) return tl::unexpected(std::string("the item is already in this folder"));
+  }
+
+  if (auto free = is_destination_free(destination / wanted); !free) return tl::unexpected(free.error());
+
+  if (mode == TransferMode::Move) {
+    auto renamed = claim(source, destination, wanted, naming);
+    if (renamed) {
+      report_renamed(*renamed, progress);
+      return *renamed;
+    }
+    if (renamed.error().kind == ClaimFailure::Inspect) return tl::unexpected(renamed.error().text);
+    if (naming == Naming::Exact && renamed.error().code == EEXIST) return tl::unexpected(renamed.error().text);
+    // Another file system (or a refused rename): copy, then retire the original.
+  }
+  return stage_and_publish(source, destination, wanted, mode, naming, progress);
+}
+
+// A batch's copies share one staging folder and one record, so that an item costs what its
+// copy and its publication cost; after this many items, or once the record grows this large,
+// the batch goes on in a new one, which keeps the record far below what a reader accepts.
+constexpr std::size_t batch_items = 1024;
+constexpr std::size_t batch_record_bytes = 64 * 1024;
+
+// Transfers items into one folder one after the other, as transfer_item does with Numbered
+// naming, with what does not change from item to item worked out once: the destination is
+// opened once and every step is relative to it and to the (kept) folder of the sources,
+// copies are staged together, and a name wanted again is numbered on from where it was left. A move across file systems takes transfer_item's own path, with
+// its own staging folder and the quarantine. Whatever cannot be opened here, and any odd
+// source name, is left to transfer_item, which tells what is wrong with it.
+class Batch {
+ public:
+  Batch(const fs::path& destination, TransferMode mode, TransferProgress* progress)
+      : m_destination(destination), m_mode(mode), m_progress(progress) {
+    if (has_nul(destination)) return;
+    auto opened = open_directory(destination);
+    if (!opened) return;
+    auto status = os::status_of_fd(opened->get());
+    if (!status) return;
+    m_destination_fd = std::move(*opened);
+    m_destination_id = Identity{status->st_dev, status->st_ino};
+  }
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+  ~Batch() { close_staging(); }
+
+  tl::expected<fs::path, std::string> transfer(const fs::path& source) {
+    if (m_progress && m_progress->cancelled()) return tl::unexpected(std::string(cancelled_text));
+    const fs::path name = source.filename();
+    const bool plain = m_destination_fd.valid() && !has_nul(source) && !name.empty() && name != "." && name != "..";
+    const SourceFolder* folder = plain ? source_folder(source) : nullptr;
+    if (!folder) return transfer_item(source, m_destination, name.native(), m_mode, Naming::Numbered, m_progress);
+    const std::string& wanted = name.native();
+
+    auto status = os::status_at(folder->fd.get(), wanted.c_str());
+    if (!status) return tl::unexpected(os_text(status.error()));
+    if (S_ISDIR(status->st_mode)) {
+      auto above = is_above(Identity{status->st_dev, status->st_ino}, m_destination_fd.get());
+      if (!above) return tl::unexpected(at(m_destination, above.error()));
+      if (*above) return tl::unexpected(std::string("cannot copy or move a folder into itself"));
+    }
+    if (m_mode == TransferMode::Move && folder->id == m_destination_id)
+      return tl::unexpected(std::string("the item is already in this folder"));
+    if (auto free = is_destination_free_at(m_destination_fd.get(), wanted, m_destination / name); !free)
+      return tl::unexpected(free.error());
+
+    if (m_mode == TransferMode::Copy) return copy(folder->fd.get(), source, wanted);
+    auto renamed =
+        claim_destination_at(folder->fd.get(), wanted, m_destination_fd.get(), m_destination, wanted, &m_numbers);
+    if (renamed) {
+      report_renamed_at(m_destination_fd.get(), *renamed, m_progress);
+      return *renamed;
+    }
+    if (renamed.error().kind == ClaimFailure::Inspect) return tl::unexpected(renamed.error().text);
+    return stage_and_publish(source, m_destination, wanted, m_mode, Naming::Numbered, m_progress);
+  }
+
+ private:
+  struct SourceFolder {
+    std::string path;
+    os::Fd fd;
+    Identity id;
+  };
+
+  struct SharedStaging {
+    std::string name;  // in the destination
+    fs::path path;     // absolute, as the record gives it
+    os::Fd fd;
+    HeldRecord record;
+    std::size_t next = 0;  // the number of the next payload
+  };
+
+  // The folder of `source`, opened the first time one of its items comes (sources usually
+  // share it); null when it cannot be opened.
+  const SourceFolder* source_folder(const fs::path& source) {
+    const fs::path parent = parent_of(source);
+    if (m_source_folder && m_source_folder->path == parent.native()) return &*m_source_folder;
+    m_source_folder.reset();
+    auto opened = open_directory(parent);
+    if (!opened) return nullptr;
+    auto status = os::status_of_fd(opened->get());
+    if (!status) return nullptr;
+    m_source_folder = SourceFolder{parent.native(), std::move(*opened), Identity{status->st_dev, status->st_ino}};
+    return &*m_source_folder;
+  }
+
+  // The staging folder of the copies, made with its record by the first copy that needs it.
+  tl::expected<SharedStaging*, std::string> staging() {
+    if (m_staging) return &*m_staging;
+    std::error_code no_folder;
+    const fs::path destination = fs::absolute(m_destination, no_folder);  // as stage_and_publish's
+    if (no_folder) return tl::unexpected(os_text(no_folder.value()));
+    for (int attempt = 0; attempt < private_name_attempts; ++attempt) {
+      const std::string name = private_name(staging_prefix);
+      if (auto made = os::make_folder_at(m_destination_fd.get(), name.c_str(), 0700); !made) {
+        if (made.error() == EEXIST) continue;
+        return tl::unexpected(at(m_destination, made.error()));
+      }
+      BatchRecord record;
+      record.owner = RecordOwner::current();
+      record.destination = destination;
+      record.staging = destination / name;
+      auto held = HeldRecord::create(record.staging / std::string(intent_name), record);
+      if (!held) {
+        // EEXIST: someone finishing abandoned transfers took the new folder for one; it is theirs.
+        if (held.error() == EEXIST) continue;
+        ::unlinkat(m_destination_fd.get(), name.c_str(), AT_REMOVEDIR);
+        return tl::unexpected(at(m_destination, held.error()));
+      }
+      const int fd = ::openat(m_destination_fd.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) {
+        const int error = errno;
+        held->release();  // whoever lists the folder next removes it
+        return tl::unexpected(at(m_destination, error));
+      }
+      m_staging = SharedStaging{name, record.staging, os::Fd(fd), std::move(*held), 0};
+      return &*m_staging;
+    }
+    return tl::unexpected(std::string("could not allocate private transfer staging"));
+  }
+
+  // Removes the staging folder, empty by now unless a payload could not be removed.
+  void close_staging() {
+    if (!m_staging) return;
+    m_staging->record.remove();
+    if (::unlinkat(m_destination_fd.get(), m_staging->name.c_str(), AT_REMOVEDIR) != 0)
+      spdlog::warn("Files transfer staging could not be removed: {}", display(m_staging->path));
+    m_staging.reset();
+  }
+
+  // Removes a payload after a failure; when it cannot be removed it stays, and the returned
+  // text says where.
+  std::string discard(const std::string& payload, std::string error) {
+    auto removed = os::remove_tree_at(m_staging->fd.get(), payload.c_str(), os::Removal::MakeRemovable);
+    if (!removed)
+      error += "; private staging retained at " + display(m_staging->path / payload) + ": " + os::reason(removed.error());
+    return error;
+  }
+
+  // Copies the entry `name` of the open folder `source_dir` into the shared staging folder,
+  // notes in the record that its copy is complete, and publishes it.
+  tl::expected<fs::path, std::string> copy(int source_dir, const fs::path& source, const std::string& name) {
+    auto staging = this->staging();
+    if (!staging) return tl::unexpected(staging.error());
+    StagedCopy staged;
+    staged.payload = std::string(batch_payload_prefix) + std::to_string((*staging)->next++);
+    staged.name = name;
+    std::optional<ProgressReporter> reporter;
+    if (m_progress) reporter.emplace(*m_progress);
+    auto copied = os::copy_tree_at(source_dir, name.c_str(), (*staging)->fd.get(), staged.payload.c_str(),
+                                   os::TopFolderMode::Deferred, reporter ? &*reporter : nullptr);
+    if (!copied)
+      return tl::unexpected(discard(staged.payload, copy_failure_text(copied.error(), source, m_destination / name)));
+    staged.folder_mode = copied->deferred_mode;
+    if (auto noted = (*staging)->record.append(encode_staged_copy(staged)); !noted) {
+      std::string error = discard(staged.payload, at((*staging)->path, noted.error()));
+      close_staging();  // its record may end in part of a line
+      return tl::unexpected(error);
+    }
+    auto published = claim_destination_at((*staging)->fd.get(), staged.payload, m_destination_fd.get(),
+                                          m_destination, name, &m_numbers);
+    if (!published) return tl::unexpected(discard(staged.payload, claim_text(published.error(), m_destination)));
+    apply_deferred_mode(*published, staged.folder_mode);
+    if ((*staging)->next >= batch_items || (*staging)->record.size() >= batch_record_bytes) close_staging();
+    return *published;
+  }
+
+  const fs::path m_destination;
+  const TransferMode m_mode;
+  TransferProgress* const m_progress;
+  os::Fd m_destination_fd;  // invalid when the destination could not be opened
+  Identity m_destination_id;
+  std::optional<SourceFolder> m_source_folder;
+  std::optional<SharedStaging> m_staging;
+  ClaimedNumbers m_numbers;
+};
 
 }  // namespace
 
@@ -363,13 +567,8 @@ std::vector<ItemOutcome> transfer_many(const std::vector<fs::path>& sources, con
                                        TransferMode mode, TransferProgress* progress) {
   std::vector<ItemOutcome> outcomes;
   outcomes.reserve(sources.size());
-  for (const fs::path& source : sources) {
-    if (progress && progress->cancelled()) {
-      outcomes.push_back({source, tl::unexpected(std::string(cancelled_error))});
-      continue;
-    }
-    outcomes.push_back({source, transfer(source, destination, mode, progress)});
-  }
+  Batch batch(destination, mode, progress);
+  for (const fs::path& source : sources) outcomes.push_back({source, batch.transfer(source)});
   return outcomes;
 }
 

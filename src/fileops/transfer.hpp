@@ -34,11 +34,6 @@ tl::expected<std::filesystem::path, std::string> transfer(const std::filesystem:
                                                           const std::filesystem::path& destination,
                                                           TransferMode mode, TransferProgress* progress = nullptr);
 
-// The same, to exactly `target`: a taken target is an error, never a numbered name.
-tl::expected<std::filesystem::path, std::string> transfer_to(const std::filesystem::path& source,
-                                                             const std::filesystem::path& target, TransferMode mode,
-                                                             TransferProgress* progress = nullptr);
-
 // The error text of a transfer stopped by Cancel.
 inline constexpr std::string_view cancelled_error = "cancelled";
 
@@ -46,6 +41,7 @@ struct ItemOutcome {
   std::filesystem::path source;
   tl::expected<std::filesystem::path, std::string> result;  // the published path or the error text
 };
+
 // Transfers each source into `destination` in order, each independently (a failure is recorded
 // and the next item goes on), with exactly the outcome `transfer` would give each one. Once
 // `progress` is cancelled the item being copied stops as transfer's does and the items not yet
@@ -53,6 +49,11 @@ struct ItemOutcome {
 std::vector<ItemOutcome> transfer_many(const std::vector<std::filesystem::path>& sources,
                                        const std::filesystem::path& destination, TransferMode mode,
                                        TransferProgress* progress = nullptr);
+
+// The same, to exactly `target`: a taken target is an error, never a numbered name.
+tl::expected<std::filesystem::path, std::string> transfer_to(const std::filesystem::path& source,
+                                                             const std::filesystem::path& target, TransferMode mode,
+                                                             TransferProgress* progress = nullptr);
 
 // Copies `source` to `target`, which must not exist: links as links (never followed, also not
 // in the source's folders while the copy runs), files with their bytes and permission bits,

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -30,6 +32,7 @@ struct RecordOwner {
   std::string boot_id;
   bool operator==(const RecordOwner&) const = default;
 
+  // This process; worked out once per process and thread (a forked child works out its own).
   static RecordOwner current();
   // Whether this owner is a process still running on this boot.
   bool is_running() const;
@@ -55,8 +58,38 @@ struct TransferRecord {
 std::string encode_record(const TransferRecord& record);
 tl::expected<TransferRecord, std::string> decode_record(std::string_view text);
 
+// One item of a batch whose copy in the staging folder is complete.
+struct StagedCopy {
+  std::string payload;                  // its name in the staging folder: "payload-" and a number
+  std::string name;                     // the wanted name in the destination (raw bytes)
+  std::optional<unsigned> folder_mode;  // the permission bits a copied folder takes once published
+
+  bool operator==(const StagedCopy&) const = default;
+};
+
+// What a batch of copies into one folder set out to do, kept as the file "intent" of the
+// batch's staging folder. Each item is copied into the staging folder under its own payload
+// name; once its copy is complete, a line naming it is appended to the record, and only then
+// is it published. So a payload the record does not name is partial, one it names is complete
+// until published, and one it names that is gone was published. A line cut short by a crash
+// names nothing.
+struct BatchRecord {
+  RecordOwner owner;
+  std::filesystem::path destination;  // the folder the items go to
+  std::filesystem::path staging;      // the staging folder
+  std::vector<StagedCopy> copied;     // in the order the copies completed
+
+  bool operator==(const BatchRecord&) const = default;
+};
+
+// The record without its items, as a batch starts it; then one line per item, appended.
+std::string encode_batch_record(const BatchRecord& record);
+std::string encode_staged_copy(const StagedCopy& copy);
+tl::expected<BatchRecord, std::string> decode_batch_record(std::string_view text);
+
 inline constexpr std::string_view intent_name = "intent";
 inline constexpr std::string_view intent_suffix = ".intent";
+inline constexpr std::string_view batch_payload_prefix = "payload-";
 
 // A record file created and locked by the transfer that owns it, for the transfer's life.
 class HeldRecord {
@@ -64,6 +97,7 @@ class HeldRecord {
   HeldRecord() = default;
   // Creates `path` as a new owner-only file holding `record`, locked before it is written.
   static tl::expected<HeldRecord, int> create(const std::filesystem::path& path, const TransferRecord& record);
+  static tl::expected<HeldRecord, int> create(const std::filesystem::path& path, const BatchRecord& record);
 
   // Changes the phase in place: one byte, so a reader never sees half a change.
   tl::expected<void, int> set_phase(RecordPhase phase);
@@ -71,6 +105,11 @@ class HeldRecord {
   // which is only ever taken to mean "remove what was staged"; so rewrite only while the
   // source is still whole.
   tl::expected<void, int> rewrite(const TransferRecord& record);
+  // Adds `line` at the end of a batch record. After a failure the record may end in part of
+  // it, so nothing more may be appended.
+  tl::expected<void, int> append(std::string_view line);
+  // How many bytes the record holds.
+  std::size_t size() const { return m_size; }
   // Removes the file; the lock goes with the descriptor.
   void remove();
   // Lets the file go without removing it: the lock is released and whoever lists its folder
@@ -80,9 +119,12 @@ class HeldRecord {
   const std::filesystem::path& path() const { return m_path; }
 
  private:
+  static tl::expected<HeldRecord, int> create_with(const std::filesystem::path& path, const std::string& text);
+
   os::Fd m_fd;
   std::filesystem::path m_path;
   off_t m_phase_offset = 0;
+  std::size_t m_size = 0;
 };
 
 // A record of a transfer whose owner is gone, opened and locked by the one who finishes it.
@@ -101,14 +143,17 @@ class OrphanRecord {
   // A record cut short is taken for one being written until `settle` seconds after its last write.
   static std::pair<Open, std::optional<OrphanRecord>> open(const std::filesystem::path& path, long settle = 60);
 
-  const TransferRecord& record() const { return m_record; }
+  // Whether it is a batch's record; record() is for one item's only, batch() for a batch's.
+  bool is_batch() const { return std::holds_alternative<BatchRecord>(m_record); }
+  const TransferRecord& record() const { return std::get<TransferRecord>(m_record); }
+  const BatchRecord& batch() const { return std::get<BatchRecord>(m_record); }
   tl::expected<void, int> set_phase(RecordPhase phase);
   void remove();
 
  private:
   os::Fd m_fd;
   std::filesystem::path m_path;
-  TransferRecord m_record;
+  std::variant<TransferRecord, BatchRecord> m_record;
 };
 
 }  // namespace vemo::fileops

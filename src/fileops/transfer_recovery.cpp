@@ -14,6 +14,11 @@
 //
 // Found from the source's side with the staging folder gone, a quarantine whose record says
 // Retiring was published and is removed; one still SetAside is put back under its own name.
+//
+// A batch of copies shares one staging folder, its record naming each payload whose copy is
+// complete: each named payload still there is published, and the folder is removed with
+// whatever partial payload it still holds. A payload that cannot be published keeps the
+// folder and its record for another try; the ones published by then are no longer in it.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +103,18 @@ bool publish(const fs::path& item, const fs::path& folder, std::string_view name
   return true;
 }
 
+bool recover_batch(const fs::path& staging, const BatchRecord& record) {
+  if (!same_item(record.staging, staging) || !same_item(record.destination, staging.parent_path())) return false;
+  bool published_all = true;
+  for (const StagedCopy& copy : record.copied) {
+    const fs::path payload = staging / copy.payload;
+    if (is_there(payload) && !publish(payload, staging.parent_path(), copy.name, copy.folder_mode))
+      published_all = false;
+  }
+  if (!published_all) return false;
+  return remove_entry(staging, os::Removal::MakeRemovable);
+}
+
 bool recover_staging(const fs::path& staging, long settle) {
   struct stat folder {};
   if (!is_private_folder(staging, &folder)) return false;
@@ -112,6 +129,7 @@ bool recover_staging(const fs::path& staging, long settle) {
     case OrphanRecord::Open::Unreadable: return remove_entry(staging, os::Removal::MakeRemovable);
     case OrphanRecord::Open::Orphan: break;
   }
+  if (orphan->is_batch()) return recover_batch(staging, orphan->batch());
   const TransferRecord& record = orphan->record();
   if (!same_item(record.staging, staging) || !same_item(record.destination, staging.parent_path())) return false;
   const fs::path payload = staging / "payload";
@@ -129,6 +147,7 @@ bool recover_staging(const fs::path& staging, long settle) {
   if (leftover_kind(quarantine.filename().native()) != Leftover::Quarantine) return false;
   auto [beside_state, beside] = OrphanRecord::open(quarantine.native() + std::string(intent_suffix), settle);
   if (beside_state == OrphanRecord::Open::OwnerAlive || beside_state == OrphanRecord::Open::Foreign) return false;
+  if (beside && beside->is_batch()) return false;  // not a quarantine's record
 
   const bool set_aside = is_there(quarantine);
   if (is_there(payload)) {
@@ -154,7 +173,7 @@ bool recover_quarantine(const fs::path& record_path, long settle) {
     orphan->remove();
     return true;
   }
-  if (state != OrphanRecord::Open::Orphan) return false;
+  if (state != OrphanRecord::Open::Orphan || orphan->is_batch()) return false;
   const TransferRecord record = orphan->record();
   if (!record.quarantine || record.quarantine->filename() != quarantine.filename() ||
       !same_item(record.quarantine->parent_path(), quarantine.parent_path()) ||

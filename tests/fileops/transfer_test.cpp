@@ -139,6 +139,40 @@ TEST(Transfer, UndeletableOriginalOfACrossDeviceMoveIsNamedAndTheCopyStaysPublis
   test::Immutable release_later(source / quarantine / "stuck");  // cleared with the fixture
 }
 
+TEST(Transfer, MoveAcrossFileSystemsByRelativePathsLeavesWhatRecoveryCanFinish) {
+  struct Case {
+    const char* source;
+    bool relative_destination;
+  };
+  for (const Case& c : {Case{"tree", false}, Case{"./tree", true}}) {
+    SCOPED_TRACE(c.source);
+    TestDir source{testing::folder("tree"), testing::file("tree/a", "A"), testing::file("tree/stuck", "S")};
+    TestDir target(Place::Shm);
+    std::string quarantine;
+    {
+      test::Immutable stuck(source / "tree" / "stuck");
+      if (!stuck.ok()) GTEST_SKIP() << "the file system has no immutable flag";
+      const fs::path before = fs::current_path();
+      fs::current_path(source.path());
+      const fs::path destination = c.relative_destination ? fs::relative(target.path()) : target.path();
+      auto moved = transfer(c.source, destination, TransferMode::Move);
+      fs::current_path(before);
+      // The copy is out; the original could not be deleted entirely and stays set aside.
+      ASSERT_FALSE(moved);
+      EXPECT_NE(moved.error().find("the item was moved to"), std::string::npos) << moved.error();
+      EXPECT_EQ(read_text(target / "tree" / "stuck"), "S");
+      for (const auto& name : names_in(source.path()))
+        if (name.starts_with(".vemo-transfer-source-") && !name.ends_with(".intent")) quarantine = name;
+      ASSERT_FALSE(quarantine.empty());
+      test::Immutable released(source / quarantine / "stuck");  // cleared at the end of this scope
+    }
+    // Once it can be, the next listing of its folder finishes the move.
+    EXPECT_EQ(recover_transfers(source.path(), std::chrono::seconds(0)), 1u);
+    EXPECT_TRUE(names_in(source.path()).empty());
+    EXPECT_EQ(names_in(target.path()), std::vector<std::string>{"tree"});
+  }
+}
+
 TEST(Transfer, NamedPipeInTheTreeFailsWithoutLeavingStaging) {
   TestDir source{testing::folder("tree"), testing::file("tree/a", "A")};
   ASSERT_EQ(::mkfifo((source / "tree" / "pipe").c_str(), 0644), 0);

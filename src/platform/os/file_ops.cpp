@@ -50,6 +50,11 @@ tl::expected<void, int> rename_no_replace(const char* from, const char* to) {
   return {};
 }
 
+tl::expected<void, int> rename_no_replace_at(int from_dir, const char* from, int to_dir, const char* to) {
+  if (::renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE) != 0) return tl::unexpected(errno);
+  return {};
+}
+
 tl::expected<void, int> rename_plain(const char* from, const char* to) {
   if (::rename(from, to) != 0) return tl::unexpected(errno);
   return {};

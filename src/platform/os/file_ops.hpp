@@ -45,6 +45,8 @@ tl::expected<struct stat, int> status_of_fd(int fd);
 
 // Moves `from` onto `to` with one atomic rename that fails with EEXIST instead of replacing.
 tl::expected<void, int> rename_no_replace(const char* from, const char* to);
+// The same with each name relative to a folder handle (or AT_FDCWD).
+tl::expected<void, int> rename_no_replace_at(int from_dir, const char* from, int to_dir, const char* to);
 // A plain rename (replaces an existing file target); only for callers that checked the target.
 tl::expected<void, int> rename_plain(const char* from, const char* to);
 // A plain rename of `from` onto `to`, both names in the folder handle `dir` (replaces an existing
