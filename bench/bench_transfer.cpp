@@ -13,6 +13,9 @@
 //          name wanted again must not make every item look at all the numbers before it).
 //   move   the same 10 000 files moved to another folder of the same file system, against mv
 //          (for information: a move there is one rename per item).
+//   worker the 1.5 GiB tree copied as the window copies it, on the operation queue's worker
+//          with its totals counted first and progress reported for every chunk, against the
+//          same `transfer` called directly: throughput at least 0.97x.
 //
 // Everything runs in /tmp, whose file system type is printed with the figures (ext4 on the
 // machines the budgets were set on). `bench_transfer paste` runs the paste and move figures only.
@@ -34,6 +37,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "fileops/operation_queue.hpp"
 #include "fileops/transfer.hpp"
 #include "ratio_reporter.hpp"
 
@@ -111,6 +115,55 @@ std::pair<double, double> race(const fs::path& source, const fs::path& work, int
   std::sort(cp_times.begin(), cp_times.end());
   std::sort(transfer_times.begin(), transfer_times.end());
   return {cp_times[cp_times.size() / 2], transfer_times[transfer_times.size() / 2]};
+}
+
+// Median wall time of `runs` copies of `source` by `transfer` called directly and through the
+// operation queue with progress (totals counted first, as the window does), taking turns.
+std::pair<double, double> race_worker(const fs::path& source, const fs::path& work, int runs) {
+  std::vector<double> direct_times, worker_times;
+  const auto fail = [](const std::string& error) {
+    std::fprintf(stderr, "transfer failed: %s\n", error.c_str());
+    std::exit(2);
+  };
+  const auto direct = [&] {
+    const fs::path target = work / "direct";
+    fs::create_directory(target);
+    ::sync();
+    const auto start = Clock::now();
+    auto copied = vemo::fileops::transfer(source, target, vemo::fileops::TransferMode::Copy);
+    direct_times.push_back(seconds_since(start));
+    if (!copied) fail(copied.error());
+    fs::remove_all(target);
+  };
+  const auto worker = [&] {
+    const fs::path target = work / "worker";
+    fs::create_directory(target);
+    vemo::fileops::OperationQueue<std::string> queue([](std::string error) { return error; });
+    ::sync();
+    const auto start = Clock::now();
+    queue.submit("copy", [&](vemo::fileops::TransferProgress& progress) {
+      vemo::fileops::count_totals(source, progress);
+      auto copied = vemo::fileops::transfer_many({source}, target, vemo::fileops::TransferMode::Copy, &progress);
+      return copied.front().result ? std::string() : copied.front().result.error();
+    });
+    queue.wait_idle(std::chrono::minutes(10));
+    worker_times.push_back(seconds_since(start));
+    for (auto& [id, error] : queue.take_finished())
+      if (!error.empty()) fail(error);
+    fs::remove_all(target);
+  };
+  for (int r = 0; r < runs; ++r) {
+    if (r % 2 == 0) {
+      direct();
+      worker();
+    } else {
+      worker();
+      direct();
+    }
+  }
+  std::sort(direct_times.begin(), direct_times.end());
+  std::sort(worker_times.begin(), worker_times.end());
+  return {direct_times[direct_times.size() / 2], worker_times[worker_times.size() / 2]};
 }
 
 // Runs `program` with `arguments` in a child process and waits for it; a failure ends the bench.
@@ -328,15 +381,21 @@ int main(int argc, char** argv) {
   const double bytes = 1000.0 * (1 << 20) + 512.0 * (1 << 20);
   const auto [cp_large, transfer_large] = race(large, work, 5);
   const auto [cp_small, transfer_small] = race(small, work, 7);
+  const auto [direct_large, worker_large] = race_worker(large, work, 5);
   std::printf("large: cp %.3f s (%.2f GB/s), transfer %.3f s (%.2f GB/s)\n", cp_large, bytes / cp_large / 1e9,
               transfer_large, bytes / transfer_large / 1e9);
   std::printf("small: cp %.3f s, transfer %.3f s\n", cp_small, transfer_small);
+  std::printf("large through the worker with progress: %.3f s, transfer directly %.3f s\n", worker_large,
+              direct_large);
   fs::remove_all(large);
   fs::remove_all(small);
   std::vector<vemo::bench::Budget> figures = {
       // Throughput at least 0.9x cp's is time at most 1/0.9x cp's.
       {"transfer 1.5 GiB tree: time / cp -r time (throughput >= 0.9x)", transfer_large / cp_large, 1 / 0.9, "x"},
       {"transfer 10k x 4 KiB in 100 folders: time / cp -r time", transfer_small / cp_small, 1.15, "x"},
+      // Throughput at least 0.97x the direct call's is time at most 1/0.97x.
+      {"copy 1.5 GiB tree on the worker with progress: time / direct transfer time (throughput >= 0.97x)",
+       worker_large / direct_large, 1 / 0.97, "x"},
   };
   for (auto& figure : paste_figures(root)) figures.push_back(std::move(figure));
   fs::remove_all(root);

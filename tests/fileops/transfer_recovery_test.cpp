@@ -82,7 +82,9 @@ struct Crash {
   void stage(TransferMode mode, RecordPhase phase, Payload payload) {
     ASSERT_EQ(::mkdir(staging.c_str(), 0700), 0);
     write(staging / "intent", record(mode, phase));
-    if (payload == Payload::Complete) ASSERT_TRUE(copy_tree(src / "tree", staging / "payload"));
+    if (payload == Payload::Complete) {
+      ASSERT_TRUE(copy_tree(src / "tree", staging / "payload"));
+    }
     if (payload == Payload::Partial) make_tree(staging / "payload", 1);
   }
   void set_aside(RecordPhase phase) {
