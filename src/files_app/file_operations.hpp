@@ -36,6 +36,8 @@ struct OpenSheet {
   std::optional<std::filesystem::path> folder;
   // The sheet of the running operations, kept up to date while it is open.
   bool operations = false;
+  // The question asked when the window is closed while operations run; it goes with them.
+  bool quit_question = false;
 };
 
 

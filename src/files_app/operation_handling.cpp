@@ -176,7 +176,9 @@ bool FileExplorerWidget::close_requested() {
                                             all[i].progress, {}})
             .title);
   content.action = views::SheetActionKind::QuitCancellingOperations;
-  open_sheet(OpenSheet{std::move(content), {}, std::nullopt});
+  OpenSheet sheet{std::move(content), {}, std::nullopt};
+  sheet.quit_question = true;
+  open_sheet(std::move(sheet));
   return false;
 }
 
@@ -216,6 +218,8 @@ void FileExplorerWidget::update_operation_panel() {
     ++m_scene_changes;
     request_redraw();
   }
+  // The question asked at closing has nothing left to ask once they have ended.
+  if (m_sheet && m_sheet->quit_question && entries.empty()) close_sheet();
   // The sheet that lists them follows them, and closes when the last one has ended.
   if (m_sheet && m_sheet->operations) {
     if (entries.empty()) {
