@@ -129,8 +129,12 @@ json shown_node(const FilesProcess& files, const std::string& id) {
   return nullptr;
 }
 
-TEST(FilesOperations, ABigCopyKeepsTheWindowAnsweringShowsItsProgressAndCancelLeavesNothing) {
-  TestDir dir({folder("src"), folder("dst")});
+// The copy goes into a folder on ext4 (/tmp) and on tmpfs (/dev/shm).
+class BigCopy : public ::testing::TestWithParam<Place> {};
+
+TEST_P(BigCopy, KeepsTheWindowAnsweringShowsItsProgressAndCancelLeavesNothing) {
+  TestDir dir({folder("src")});
+  TestDir destination(GetParam());
   sparse_file(dir / "src" / "big.bin", 2 * gib, "big");
   std::string why;
   const auto slow = slow_view(dir / "src", why);
@@ -139,8 +143,8 @@ TEST(FilesOperations, ABigCopyKeepsTheWindowAnsweringShowsItsProgressAndCancelLe
   ASSERT_TRUE(files.started());
   key(files, "a", {"primary"});
   key(files, "c", {"primary"});
-  go_to(files, dir / "dst");
-  ASSERT_EQ(files.state()["location"], (dir / "dst").native());
+  go_to(files, destination.path());
+  ASSERT_EQ(files.state()["location"], destination.path().native());
 
   PasteInBackground paste(files);
   ASSERT_FALSE(operation_when(files, [](const json& op) { return op["bytes_done"].get<std::uint64_t>() > 0; }).is_null());
@@ -176,8 +180,11 @@ TEST(FilesOperations, ABigCopyKeepsTheWindowAnsweringShowsItsProgressAndCancelLe
   const json state = files.state();
   EXPECT_EQ(state["status"], "Copied 0 of 1 items; cancelled");
   EXPECT_EQ(state["operations"], json::array());
-  EXPECT_TRUE(names_in(dir / "dst").empty()) << "neither the item nor its staging stays";
+  EXPECT_TRUE(names_in(destination.path()).empty()) << "neither the item nor its staging stays";
 }
+
+INSTANTIATE_TEST_SUITE_P(FilesOperations, BigCopy, ::testing::Values(Place::Tmp, Place::Shm),
+                         [](const auto& info) { return info.param == Place::Tmp ? "Ext4" : "Tmpfs"; });
 
 TEST(FilesOperations, ACutAcrossFileSystemsCancelledHalfWayKeepsEveryItemWholeInOnePlace) {
   TestDir dir({folder("src")});
