@@ -56,6 +56,8 @@ namespace fs = std::filesystem;
 using vemo::app::FileExplorerWidget;
 
 using vemo::bench::make_folder;
+using vemo::bench::median;
+using vemo::bench::thread_cpu_ms;
 
 void fill(const fs::path& folder, int count) {
   char name[64];
@@ -84,21 +86,8 @@ struct Folders {
 
 Folders* folders = nullptr;
 
-// This thread's CPU time: other processes on the shared cores do not count against a frame.
-double thread_cpu_ms() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 // Every frame's time (ms) of every run of each benchmark, pooled over its repetitions.
 std::map<std::string, std::vector<double>> frame_samples;
-
-double median(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 enum class Where { Top, End, AllSelected, Menu, Sheet };
 

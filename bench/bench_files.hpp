@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace vemo::bench {
 
@@ -11,5 +13,15 @@ std::filesystem::path make_folder(const char* pattern);
 
 // A new empty file (never an existing one).
 void create_file(const std::filesystem::path& path);
+
+// Runs `program` with `arguments` in a child process and waits for it; a failure ends the bench.
+void run(const char* program, const std::vector<std::string>& arguments);
+
+// The calling thread's CPU time in milliseconds: other processes on the shared cores do not
+// count against it.
+double thread_cpu_ms();
+
+// The median of `values` (the mean of the middle two for an even count); -1 when empty.
+double median(std::vector<double> values);
 
 }  // namespace vemo::bench

@@ -43,6 +43,9 @@ using vemo::app::FileExplorerWidget;
 namespace msg = vemo::app::msg;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using vemo::bench::median;
+using vemo::bench::run;
+using vemo::bench::thread_cpu_ms;
 
 struct Folders {
   fs::path root = vemo::bench::make_folder("/tmp/files-bench-operations-XXXXXX");
@@ -68,19 +71,7 @@ struct Folders {
 
 Folders* folders = nullptr;
 
-double thread_cpu_ms() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 std::map<std::string, std::vector<double>> frame_samples;
-
-double median(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 // Removes what earlier pastes published in the shown folder.
 void remove_pasted() {
@@ -137,22 +128,6 @@ BENCHMARK(BM_FrameIdle)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_FrameDuringCopy)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-void run(const char* program, const std::vector<std::string>& arguments) {
-  std::vector<char*> argv{const_cast<char*>(program)};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::execvp(program, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed\n", program);
-    std::exit(2);
-  }
-}
 
 fs::path make_selection(const fs::path& folder, int count) {
   fs::create_directory(folder);

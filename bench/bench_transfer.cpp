@@ -39,11 +39,14 @@
 
 #include "fileops/operation_queue.hpp"
 #include "fileops/transfer.hpp"
+#include "bench_files.hpp"
 #include "ratio_reporter.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vemo::bench::median;
+using vemo::bench::run;
 using Clock = std::chrono::steady_clock;
 
 void write_file(const fs::path& path, std::size_t size, const std::vector<char>& block) {
@@ -166,24 +169,6 @@ std::pair<double, double> race_worker(const fs::path& source, const fs::path& wo
   return {direct_times[direct_times.size() / 2], worker_times[worker_times.size() / 2]};
 }
 
-// Runs `program` with `arguments` in a child process and waits for it; a failure ends the bench.
-void run(const char* program, const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program));
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::execvp(program, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed\n", program);
-    std::exit(2);
-  }
-}
-
 // The paths of `count` new files of 100 bytes in the new folder `folder`.
 std::vector<fs::path> make_selection(const fs::path& folder, int count) {
   fs::create_directory(folder);
@@ -218,11 +203,6 @@ void expect_all_published(const std::vector<vemo::fileops::ItemOutcome>& outcome
       std::fprintf(stderr, "transfer_many failed for %s: %s\n", outcome.source.c_str(), outcome.result.error().c_str());
       std::exit(2);
     }
-}
-
-double median(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
 }
 
 // Median wall time of pasting `files` into an empty folder with transfer_many.

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -113,6 +115,44 @@ json operation_when(const FilesProcess& files, Done done, std::size_t index = 0)
   return nullptr;
 }
 
+// A copy of a 2 GiB file read through a slow view, pasted from the keyboard into
+// `destination` (the folder "dst" beside the source when none is given) and under way: its
+// first bytes are copied when the constructor returns. `why` says what stopped it.
+struct CopyUnderWay {
+  TestDir dir{{folder("src"), folder("dst")}};
+  fs::path destination;
+  std::optional<SlowMount> slow;
+  std::unique_ptr<FilesProcess> files;
+  std::unique_ptr<PasteInBackground> paste;
+  std::string why;
+  bool skipped = false;
+
+  explicit CopyUnderWay(std::optional<fs::path> into = std::nullopt) : destination(into.value_or(dir / "dst")) {
+    sparse_file(dir / "src" / "big.bin", 2 * gib, "big");
+    slow = slow_view(dir / "src", why);
+    if (!slow) {
+      skipped = true;
+      return;
+    }
+    files = std::make_unique<FilesProcess>(dir, slow->path());
+    if (!files->started()) {
+      why = "the program did not start";
+      return;
+    }
+    key(*files, "a", {"primary"});
+    key(*files, "c", {"primary"});
+    go_to(*files, destination);
+    if (files->state()["location"] != destination.native()) {
+      why = "the destination did not open";
+      return;
+    }
+    paste = std::make_unique<PasteInBackground>(*files);
+    if (operation_when(*files, [](const json& op) { return op["bytes_done"].get<std::uint64_t>() > 0; }).is_null())
+      why = "the copy did not start";
+  }
+  ~CopyUnderWay() { paste.reset(); }  // its request ends with the program
+};
+
 // The accessible node with this id, once the window shows it (polled for a few seconds), or null.
 json shown_node(const FilesProcess& files, const std::string& id) {
   const auto find = [&](const json& node, const auto& self) -> json {
@@ -133,21 +173,11 @@ json shown_node(const FilesProcess& files, const std::string& id) {
 class BigCopy : public ::testing::TestWithParam<Place> {};
 
 TEST_P(BigCopy, KeepsTheWindowAnsweringShowsItsProgressAndCancelLeavesNothing) {
-  TestDir dir({folder("src")});
   TestDir destination(GetParam());
-  sparse_file(dir / "src" / "big.bin", 2 * gib, "big");
-  std::string why;
-  const auto slow = slow_view(dir / "src", why);
-  if (!slow) GTEST_SKIP() << why;
-  FilesProcess files(dir, slow->path());
-  ASSERT_TRUE(files.started());
-  key(files, "a", {"primary"});
-  key(files, "c", {"primary"});
-  go_to(files, destination.path());
-  ASSERT_EQ(files.state()["location"], destination.path().native());
-
-  PasteInBackground paste(files);
-  ASSERT_FALSE(operation_when(files, [](const json& op) { return op["bytes_done"].get<std::uint64_t>() > 0; }).is_null());
+  CopyUnderWay copy(destination.path());
+  if (copy.skipped) GTEST_SKIP() << copy.why;
+  ASSERT_TRUE(copy.why.empty()) << copy.why;
+  const FilesProcess& files = *copy.files;
   // Every state request is answered at once while the copy runs, and the bytes keep growing.
   std::uint64_t last = 0, grew = 0;
   Clock::duration slowest{};
@@ -176,7 +206,7 @@ TEST_P(BigCopy, KeepsTheWindowAnsweringShowsItsProgressAndCancelLeavesNothing) {
   files.request({{"op", "pointer"}, {"event", "move"}, {"x", x}, {"y", y}});
   files.request({{"op", "pointer"}, {"event", "press"}, {"x", x}, {"y", y}});
   files.request({{"op", "pointer"}, {"event", "release"}, {"x", x}, {"y", y}});
-  EXPECT_EQ(paste.join()["ok"], true);
+  EXPECT_EQ(copy.paste->join()["ok"], true);
   const json state = files.state();
   EXPECT_EQ(state["status"], "Copied 0 of 1 items; cancelled");
   EXPECT_EQ(state["operations"], json::array());
@@ -274,18 +304,10 @@ TEST(FilesOperations, PastesQueueBehindEachOtherAndEachCanBeCancelled) {
 }
 
 TEST(FilesOperations, ClosingTheWindowWhileACopyRunsAsksAndCancelsOnlyWhenTold) {
-  TestDir dir({folder("src"), folder("dst")});
-  sparse_file(dir / "src" / "big.bin", 2 * gib, "big");
-  std::string why;
-  const auto slow = slow_view(dir / "src", why);
-  if (!slow) GTEST_SKIP() << why;
-  FilesProcess files(dir, slow->path());
-  ASSERT_TRUE(files.started());
-  key(files, "a", {"primary"});
-  key(files, "c", {"primary"});
-  go_to(files, dir / "dst");
-  PasteInBackground paste(files);
-  ASSERT_FALSE(operation_when(files, [](const json& op) { return op["bytes_done"].get<std::uint64_t>() > 0; }).is_null());
+  CopyUnderWay copy;
+  if (copy.skipped) GTEST_SKIP() << copy.why;
+  ASSERT_TRUE(copy.why.empty()) << copy.why;
+  FilesProcess& files = *copy.files;
 
   EXPECT_EQ(files.request({{"op", "close"}})["closing"], false);
   json state = files.state();
@@ -300,25 +322,15 @@ TEST(FilesOperations, ClosingTheWindowWhileACopyRunsAsksAndCancelsOnlyWhenTold) 
   files.request({{"op", "close"}});
   files.request({{"op", "control"}, {"id", "files.sheet.confirm"}});
   EXPECT_TRUE(files.wait_for_exit(10s));
-  EXPECT_TRUE(names_in(dir / "dst").empty());
+  EXPECT_TRUE(names_in(copy.destination).empty());
 }
 
 TEST(FilesOperations, AKilledCopyLeavesNothingUnderAFinalNameAndItsStagingGoesNextTime) {
-  TestDir dir({folder("src"), folder("dst")});
-  sparse_file(dir / "src" / "big.bin", 2 * gib, "big");
-  std::string why;
-  const auto slow = slow_view(dir / "src", why);
-  if (!slow) GTEST_SKIP() << why;
-  {
-    FilesProcess files(dir, slow->path());
-    ASSERT_TRUE(files.started());
-    key(files, "a", {"primary"});
-    key(files, "c", {"primary"});
-    go_to(files, dir / "dst");
-    PasteInBackground paste(files);
-    ASSERT_FALSE(operation_when(files, [](const json& op) { return op["bytes_done"].get<std::uint64_t>() > 0; }).is_null());
-    files.kill_now();
-  }
+  CopyUnderWay copy;
+  if (copy.skipped) GTEST_SKIP() << copy.why;
+  ASSERT_TRUE(copy.why.empty()) << copy.why;
+  copy.files->kill_now();
+  const TestDir& dir = copy.dir;
   const auto names = names_in(dir / "dst");
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(names[0].starts_with(".vemo-transfer-")) << names[0];
