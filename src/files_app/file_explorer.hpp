@@ -142,15 +142,8 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   // Folder loads and long file operations run on workers (operation_handling.cpp). Operations
   // run one after another; their results are applied on this thread by poll_background, which
   // each frame calls.
-  struct OperationStatus {
-    OperationKind kind = OperationKind::Copy;
-    std::size_t count = 0;
-    bool running = false;
-    bool cancelled = false;
-    fileops::TransferProgress::Snapshot progress;
-  };
   // The running operation first, then those waiting, in order.
-  std::vector<OperationStatus> operations() const;
+  std::vector<OperationFigures> operations() const;
   // Asks the operation at `index` of operations() to stop; false when there is none.
   bool cancel_operation(std::size_t index);
   // Called from worker threads whenever a result waits for this thread, to wake it.

@@ -77,18 +77,21 @@ void FileExplorerWidget::reload_after_operation(const std::vector<fs::path>& fol
   load_location(fs::path(m_location));
 }
 
-std::vector<FileExplorerWidget::OperationStatus> FileExplorerWidget::operations() const {
-  std::vector<OperationStatus> out;
+std::vector<OperationFigures> FileExplorerWidget::operations() const {
+  std::vector<OperationFigures> out;
+  const auto now = SteadyClock::now();
   for (const auto& entry : m_operations->entries()) {
-    OperationStatus status;
+    OperationFigures figures;
     if (const auto info = m_operation_info.find(entry.id); info != m_operation_info.end()) {
-      status.kind = info->second.kind;
-      status.count = info->second.count;
+      figures.kind = info->second.kind;
+      figures.count = info->second.count;
     }
-    status.running = entry.state == fileops::OperationQueue<OperationApply>::State::Running;
-    status.cancelled = entry.cancelled;
-    status.progress = entry.progress;
-    out.push_back(std::move(status));
+    figures.running = entry.state == fileops::OperationQueue<OperationApply>::State::Running;
+    figures.cancelled = entry.cancelled;
+    figures.place = out.size() + 1;
+    figures.progress = entry.progress;
+    if (entry.started) figures.elapsed = now - *entry.started;
+    out.push_back(std::move(figures));
   }
   return out;
 }
@@ -150,11 +153,8 @@ views::SheetContent FileExplorerWidget::operations_sheet() const {
   views::SheetContent content;
   content.title = i18n::tr("files-operation-details-title");
   content.summary = i18n::tr_args("files-operation-details-summary", {{"count", all.size()}});
-  const auto running = m_operations->entries();
   bool any_can_cancel = false;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    OperationFigures figures{all[i].kind, all[i].count, all[i].running, all[i].cancelled, i + 1, all[i].progress, {}};
-    if (i < running.size() && running[i].started) figures.elapsed = SteadyClock::now() - *running[i].started;
+  for (const auto& figures : all) {
     const OperationLine line = describe_operation(figures);
     content.details.push_back(line.title);
     content.details.push_back(line.detail);
@@ -171,10 +171,7 @@ bool FileExplorerWidget::close_requested() {
   content.title = i18n::tr_args("files-quit-running-title", {{"count", all.size()}});
   content.summary = i18n::tr("files-quit-running-summary");
   for (std::size_t i = 0; i < all.size() && i < views::SheetGeometry::max_lines; ++i)
-    content.details.push_back(
-        describe_operation(OperationFigures{all[i].kind, all[i].count, all[i].running, all[i].cancelled, i + 1,
-                                            all[i].progress, {}})
-            .title);
+    content.details.push_back(describe_operation(all[i]).title);
   content.action = views::SheetActionKind::QuitCancellingOperations;
   OpenSheet sheet{std::move(content), {}, std::nullopt};
   sheet.quit_question = true;
@@ -187,23 +184,11 @@ bool FileExplorerWidget::wants_to_close() const { return m_close_when_idle && m_
 // ---- the progress panel ---------------------------------------------------------------------
 
 void FileExplorerWidget::update_operation_panel() {
-  const auto entries = m_operations->entries();
+  const auto entries = operations();
   std::vector<views::OperationPanelRow> rows;
-  const auto now = SteadyClock::now();
-  const bool shown = !entries.empty() && entries.front().started && now - *entries.front().started >= operation_show_delay;
-  if (shown) {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      const auto& entry = entries[i];
-      OperationFigures figures;
-      if (const auto info = m_operation_info.find(entry.id); info != m_operation_info.end()) {
-        figures.kind = info->second.kind;
-        figures.count = info->second.count;
-      }
-      figures.running = entry.state == fileops::OperationQueue<OperationApply>::State::Running;
-      figures.cancelled = entry.cancelled;
-      figures.place = i + 1;
-      figures.progress = entry.progress;
-      if (entry.started) figures.elapsed = now - *entry.started;
+  // Shown once the first has run for a while; quick ones never are.
+  if (!entries.empty() && entries.front().running && entries.front().elapsed >= operation_show_delay) {
+    for (const auto& figures : entries) {
       const OperationLine line = describe_operation(figures);
       rows.push_back(views::OperationPanelRow{line.title, line.detail, line.fraction, line.can_cancel});
     }
