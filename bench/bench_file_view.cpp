@@ -292,13 +292,8 @@ WorstFrame worst_frame() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The runs of different benchmarks are interleaved so that other work on the machine falls
-  // on the large and the small folder alike.
-  std::vector<char*> args(argv, argv + argc);
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  // Other work on the machine falls on the large and the small folder alike.
+  vemo::bench::initialize_interleaved(argc, argv);
   std::printf("preparing folders of 100 000 and 100 entries...\n");
   Folders prepared;
   folders = &prepared;

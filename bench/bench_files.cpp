@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
+
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <string>
 
@@ -51,6 +53,14 @@ double thread_cpu_ms() {
   timespec t{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+void initialize_interleaved(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
 }
 
 double median(std::vector<double> values) {

@@ -21,6 +21,10 @@ void run(const char* program, const std::vector<std::string>& arguments);
 // count against it.
 double thread_cpu_ms();
 
+// Initializes Google Benchmark with the runs of different benchmarks interleaved, so that other
+// work on the machine falls on each of them alike.
+void initialize_interleaved(int argc, char** argv);
+
 // The median of `values` (the mean of the middle two for an even count); -1 when empty.
 double median(std::vector<double> values);
 

@@ -193,11 +193,7 @@ std::pair<double, double> race_paste(const fs::path& source, const fs::path& wor
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  vemo::bench::initialize_interleaved(argc, argv);
   Folders prepared;
   folders = &prepared;
   vemo::bench::RatioReporter reporter;
