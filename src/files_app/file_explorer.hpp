@@ -432,6 +432,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::string m_panel_more;
   views::OperationPanelGeometry m_panel_geometry;
   std::optional<std::size_t> m_panel_hover;
+  std::optional<vemo_ui::Instant> m_panel_due;  // when a running operation's panel is to appear
   std::optional<vemo_ui::Rect> m_pill_rect;  // where the pill was drawn last, when it was
   double m_text_scale = 1;
 

@@ -390,9 +390,11 @@ std::optional<vemo_ui::Instant> FileExplorerWidget::next_wake_up() const {
   std::optional<vemo_ui::Instant> wake = m_next_refresh_at;
   // A re-read on its way is looked for a few times a second.
   if (m_reread.is_busy()) wake = std::min(*wake, m_now + std::chrono::milliseconds(40));
-  // Running operations redraw their progress; a load shows its state once it takes a while.
-  // Their results wake the window themselves when it has a waker; without, they are looked for.
-  if (busy()) wake = std::min(*wake, m_now + std::chrono::milliseconds(m_waker->set() ? 100 : 40));
+  // Results wake the window themselves when it has a waker; without one they are looked for.
+  // Shown operations redraw their progress a few times a second; the panel appears on time.
+  if (busy() && !m_waker->set()) wake = std::min(*wake, m_now + std::chrono::milliseconds(40));
+  if (!m_panel_rows.empty()) wake = std::min(*wake, m_now + std::chrono::milliseconds(100));
+  else if (m_panel_due) wake = std::min(*wake, *m_panel_due);
   if (m_loading && !loading_shown()) wake = std::min(*wake, m_loading_since + loading_show_delay);
   if (auto change = m_bubble.next_change(m_now); change && *change < *wake) wake = change;
   if (auto child = Widget::next_wake_up(); child && *child < *wake) wake = child;

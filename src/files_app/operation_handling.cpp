@@ -187,6 +187,11 @@ void FileExplorerWidget::update_operation_panel() {
   const auto entries = operations();
   std::vector<views::OperationPanelRow> rows;
   // Shown once the first has run for a while; quick ones never are.
+  m_panel_due.reset();
+  if (!entries.empty() && entries.front().running && entries.front().elapsed < operation_show_delay)
+    m_panel_due = vemo_ui::Clock::now() + (operation_show_delay - entries.front().elapsed);
+  else if (!entries.empty() && !entries.front().running)
+    m_panel_due = vemo_ui::Clock::now() + std::chrono::milliseconds(20);  // the worker is taking it up
   if (!entries.empty() && entries.front().running && entries.front().elapsed >= operation_show_delay) {
     for (const auto& figures : entries) {
       const OperationLine line = describe_operation(figures);
