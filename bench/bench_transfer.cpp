@@ -79,6 +79,21 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Runs `first` and `second` `runs` times each, taking turns at going first, so that neither
+// inherits the other's dirty pages or write-back more often.
+template <class First, class Second>
+void take_turns(int runs, First& first, Second& second) {
+  for (int run = 0; run < runs; ++run) {
+    if (run % 2 == 0) {
+      first();
+      second();
+    } else {
+      second();
+      first();
+    }
+  }
+}
+
 // Median wall time of `runs` copies of `source` by cp and by transfer. Each copy starts after
 // the previous one was removed and everything was written back, and the two take turns at
 // going first, so that neither inherits the other's dirty pages or write-back.
@@ -106,18 +121,8 @@ std::pair<double, double> race(const fs::path& source, const fs::path& work, int
     }
     fs::remove_all(target);
   };
-  for (int run = 0; run < runs; ++run) {
-    if (run % 2 == 0) {
-      time_cp();
-      time_transfer();
-    } else {
-      time_transfer();
-      time_cp();
-    }
-  }
-  std::sort(cp_times.begin(), cp_times.end());
-  std::sort(transfer_times.begin(), transfer_times.end());
-  return {cp_times[cp_times.size() / 2], transfer_times[transfer_times.size() / 2]};
+  take_turns(runs, time_cp, time_transfer);
+  return {median(cp_times), median(transfer_times)};
 }
 
 // Median wall time of `runs` copies of `source` by `transfer` called directly and through the
@@ -155,18 +160,8 @@ std::pair<double, double> race_worker(const fs::path& source, const fs::path& wo
       if (!error.empty()) fail(error);
     fs::remove_all(target);
   };
-  for (int r = 0; r < runs; ++r) {
-    if (r % 2 == 0) {
-      direct();
-      worker();
-    } else {
-      worker();
-      direct();
-    }
-  }
-  std::sort(direct_times.begin(), direct_times.end());
-  std::sort(worker_times.begin(), worker_times.end());
-  return {direct_times[direct_times.size() / 2], worker_times[worker_times.size() / 2]};
+  take_turns(runs, direct, worker);
+  return {median(direct_times), median(worker_times)};
 }
 
 // The paths of `count` new files of 100 bytes in the new folder `folder`.
