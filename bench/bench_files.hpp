@@ -25,6 +25,12 @@ double thread_cpu_ms();
 // work on the machine falls on each of them alike.
 void initialize_interleaved(int argc, char** argv);
 
+// Fills the new folder `root` with the mixed tree the archive benchmarks work on, the same
+// bytes in every run: 10 000 text files of 0.5 to 15 KB of words (about 77 MB) in 100 folders
+// of one subfolder each, and four 40 MB binaries under "bin", each half random and half
+// repeating patterns (about 255 MB in all).
+void make_mixed_tree(const std::filesystem::path& root);
+
 // The median of `values` (the mean of the middle two for an even count); -1 when empty.
 double median(std::vector<double> values);
 
