@@ -890,7 +890,8 @@ tl::expected<void, std::string> EntryLimits::admit(std::uint64_t declared) {
   if (m_entries >= max_archive_entries) return tl::unexpected(error_text("archive has too many entries"));
   if (declared > std::numeric_limits<std::uint64_t>::max() - m_bytes)
     return tl::unexpected(error_text("archive size overflow"));
-  if (m_bytes + declared > max_expanded_bytes) return tl::unexpected(error_text("archive expands beyond the safety limit"));
+  if (m_bytes + declared > max_expanded_bytes)
+    return tl::unexpected(error_text("archive expands beyond the safety limit"));
   ++m_entries;
   m_bytes += declared;
   return {};

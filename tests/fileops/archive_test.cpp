@@ -60,8 +60,10 @@ def lying_zip(path, *entries):
         size = 0xffffffff if extra else declared
         csize = 0xffffffff if extra else len(packed)
         crc = zlib.crc32(data); offset = len(out)
-        out += struct.pack('<IHHHHHIIIHH', 0x04034b50, 45, 0, method, 0, 0x21, crc, csize, size, len(name), len(extra)) + name + extra + packed
-        cd += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 0x031e, 45, 0, method, 0, 0x21, crc, csize, size, len(name), len(extra), 0, 0, 0, 0o100644 << 16, offset) + name + extra
+        out += struct.pack('<IHHHHHIIIHH', 0x04034b50, 45, 0, method, 0, 0x21, crc, csize, size,
+                           len(name), len(extra)) + name + extra + packed
+        cd += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 0x031e, 45, 0, method, 0, 0x21, crc, csize, size,
+                          len(name), len(extra), 0, 0, 0, 0o100644 << 16, offset) + name + extra
     start = len(out)
     out += cd + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, len(entries), len(entries), len(cd), start, 0)
     open(path, 'wb').write(out)
@@ -345,7 +347,8 @@ TEST(ExtractArchive, TakesOnlyFilesAndFoldersWhateverElseTheArchiveHolds) {
        "T('hard', type=tarfile.LNKTYPE, link='a.txt'), T('a.txt', b'a'))",
        {"a.txt"},
        {"a.txt"}},
-      {"a link in a ZIP is passed over", "links.zip", "zip_of('links.zip', ('passwd', '/etc/passwd', 0o120777), ('a.txt', b'a'))",
+      {"a link in a ZIP is passed over", "links.zip",
+       "zip_of('links.zip', ('passwd', '/etc/passwd', 0o120777), ('a.txt', b'a'))",
        {"a.txt"},
        {"a.txt"}},
       {"devices and pipes are passed over", "special.tar",
@@ -365,7 +368,8 @@ TEST(ExtractArchive, TakesOnlyFilesAndFoldersWhateverElseTheArchiveHolds) {
        "zip_of('outer.zip', ('inner.zip', open('inner.zip', 'rb').read()))\nos.remove('inner.zip')",
        {"inner.zip"},
        {"inner.zip"}},
-      {"backslashes and dots", "win.zip", "zip_of('win.zip', ('.\\\\docs\\\\a.txt', b'a'), ('./docs/./b.txt', b'b'), ('empty/', b''))",
+      {"backslashes and dots", "win.zip",
+       "zip_of('win.zip', ('.\\\\docs\\\\a.txt', b'a'), ('./docs/./b.txt', b'b'), ('empty/', b''))",
        {"docs/a.txt", "docs/b.txt"},
        {"docs/", "docs/a.txt", "docs/b.txt", "empty/"}},
   };
@@ -399,7 +403,8 @@ TEST(ExtractArchive, RefusesHostileArchivesAndLeavesNoTrace) {
       {"gzip TAR", "up.tgz", "tar_of('up.tgz', T('ok/a.txt', b'ok'), T('ok/../../x', b'evil'), mode='w:gz')", escapes},
       {"empty name", "empty.zip", "zip_of('empty.zip', ('ok.txt', b'ok'), ('./', b'x'))", "empty archive entry"},
       {"TAR header beyond 16 GiB", "huge.tar", "tar_of('huge.tar', T('a.txt', b'a'), T('big', size=2**34))", beyond},
-      {"ZIP64 header beyond 16 GiB", "huge.zip", "lying_zip('huge.zip', (b'a.txt', b'a', 1, 0), (b'big', b'b', 2**34, 0))",
+      {"ZIP64 header beyond 16 GiB", "huge.zip",
+       "lying_zip('huge.zip', (b'a.txt', b'a', 1, 0), (b'big', b'b', 2**34, 0))",
        beyond},
       // Reading stops at the declared size: the end of the stream, which the codec would
       // refuse with its own words, is never reached.
@@ -523,7 +528,8 @@ zip_of('modes.zip', ('run', b'x', 0o104777), ('secret/', b'', 0o40700), ('secret
 TEST(ExtractArchive, ChecksTheDestinationAndReportsProgress) {
   TestDir dir{testing::folder("taken")};
   python(dir.path(), R"(
-tar_of('t.tar.gz', T('a.txt', b'a' * 70000), T('sub/', type=tarfile.DIRTYPE), T('sub/b.txt', os.urandom(300000)), mode='w:gz')
+tar_of('t.tar.gz', T('a.txt', b'a' * 70000), T('sub/', type=tarfile.DIRTYPE), T('sub/b.txt', os.urandom(300000)),
+       mode='w:gz')
 )");
   const fs::path archive = dir / "t.tar.gz";
   EXPECT_EQ(extract_archive(archive, dir / "taken").error(), "the destination already exists");
