@@ -211,7 +211,7 @@ tl::expected<void, std::string> walk_source(const fs::path& source, bool strict,
   while (!stack.empty()) {
     Level& level = stack.back();
     if (level.next < level.names.size()) {
-      const std::string& child = level.names[level.next++];
+      const std::string child = std::move(level.names[level.next++]);
       const std::string path = level.path + '/' + child;
       struct stat status {};
       if (::fstatat(level.fd.get(), child.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -504,8 +504,8 @@ class Reader {
       job->length = *got;
       job->input.size = job->dictionary + *got;
       offset += *got;
-      // A block that came short met the end of the file; one that ended exactly on the old
-      // size may be followed by an empty last block, which only closes the stream.
+      // A block that comes short met the end of a file that shrank meanwhile; where that
+      // happened right at a block boundary, the last block is empty and only ends the stream.
       const bool last = *got < wanted || offset >= size;
       job->codec = last ? Codec::LastBlock : Codec::Block;
       if (!last) {

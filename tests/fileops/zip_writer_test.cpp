@@ -364,6 +364,26 @@ TEST(CreateZip, ProgressCountsWhatTheArchiveTakes) {
   EXPECT_FALSE(seen.current.empty());
 }
 
+// Sizes beyond 4 GiB need ZIP64 fields, in the central directory and in the local header that
+// a streaming reader goes by to find the next entry. The file is sparse, so the fixture takes no
+// room; compressing its zeros still takes some seconds.
+TEST(CreateZip, AFileBeyondFourGibibytesHasZip64Sizes) {
+  const std::uint64_t size = (std::uint64_t{4} << 30) + 12'345;
+  TestDir dir{testing::Item{.name = "huge", .size = size}, testing::file("after", "after")};
+  auto made = create_zip({dir / "huge", dir / "after"}, dir / "big.zip");
+  ASSERT_TRUE(made) << made.error();
+  for (const char* how : {"bsdtar -tvf \"$1\"", "bsdtar -tvf - < \"$1\""}) {
+    SCOPED_TRACE(how);
+    const Ran listed = run({"sh", "-c", how, "sh", made->native()});
+    ASSERT_EQ(listed.status, 0) << listed.out;
+    const Names entries = lines(listed.out);
+    ASSERT_EQ(entries.size(), 2u) << listed.out;
+    EXPECT_THAT(entries[0], ::testing::HasSubstr(" " + std::to_string(size) + " "));
+    EXPECT_THAT(entries[0], ::testing::EndsWith(" huge"));
+    EXPECT_THAT(entries[1], ::testing::EndsWith(" after"));
+  }
+}
+
 // A real file whose reading fails: the kernel refuses to read the speed of the loopback
 // interface. Runs as root, so permission bits could not make a file unreadable.
 TEST(CreateZip, AFileThatCannotBeReadFailsWithItsNameAndLeavesNothing) {
