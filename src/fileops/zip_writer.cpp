@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -77,6 +78,9 @@ constexpr std::string_view part_infix = ".zip-part-";
 
 std::string os_text(int error) { return os::os_error_text(error); }
 std::string at(const fs::path& where, int error) { return display(where) + ": " + os_text(error); }
+std::string exception_text(const std::exception& e) {
+  return dynamic_cast<const std::bad_alloc*>(&e) ? os_text(ENOMEM) : std::string(e.what());
+}
 
 struct Identity {
   dev_t dev = 0;
@@ -859,7 +863,7 @@ tl::expected<void, std::string> write_archive(const std::vector<fs::path>& sourc
       try {
         Reader(pipeline, archive).run(sources);
       } catch (const std::exception& e) {
-        pipeline.fail(e.what());
+        pipeline.fail(exception_text(e));
       }
     });
     for (std::size_t i = 0; i < workers; ++i)
@@ -867,13 +871,13 @@ tl::expected<void, std::string> write_archive(const std::vector<fs::path>& sourc
         try {
           run_worker(pipeline, progress);
         } catch (const std::exception& e) {
-          pipeline.fail(e.what());
+          pipeline.fail(exception_text(e));
         }
       });
     Writer writer(pipeline, sink, target, progress);
     if (auto written = writer.run(); !written) pipeline.fail(written.error());
   } catch (const std::exception& e) {
-    pipeline.fail(e.what());
+    pipeline.fail(exception_text(e));
   }
   for (std::thread& thread : threads) thread.join();
   if (auto error = pipeline.error()) return tl::unexpected(*error);
@@ -1015,10 +1019,8 @@ class PartFile {
   std::string m_name;  // in the folder, while a named part file is not published
 };
 
-}  // namespace
-
-tl::expected<fs::path, std::string> create_zip(const std::vector<fs::path>& sources, const fs::path& target,
-                                               TransferProgress* progress) {
+tl::expected<fs::path, std::string> make_zip(const std::vector<fs::path>& sources, const fs::path& target,
+                                             TransferProgress* progress) {
   if (progress && progress->cancelled()) return tl::unexpected(std::string(cancelled_error));
   if (has_nul(target)) return tl::unexpected(os_text(EINVAL));
   for (const fs::path& source : sources) {
@@ -1054,6 +1056,17 @@ tl::expected<fs::path, std::string> create_zip(const std::vector<fs::path>& sour
     return tl::unexpected(written.error());
   if (progress && progress->cancelled()) return tl::unexpected(std::string(cancelled_error));
   return part->publish(target, folder_path, wanted);
+}
+
+}  // namespace
+
+tl::expected<fs::path, std::string> create_zip(const std::vector<fs::path>& sources, const fs::path& target,
+                                               TransferProgress* progress) {
+  try {
+    return make_zip(sources, target, progress);
+  } catch (const std::exception& e) {
+    return tl::unexpected(exception_text(e));
+  }
 }
 
 }  // namespace vemo::fileops
