@@ -351,8 +351,9 @@ class Pipeline {
   // Worker: `job` is compressed; its input is gone and only its output still counts.
   void compressed(Job& job) {
     std::lock_guard lock(m_mutex);
-    m_in_flight -= job.reserved - job.output.capacity;
-    job.reserved = job.output.capacity;
+    const std::size_t kept = std::min(job.reserved, job.output.capacity);
+    m_in_flight -= job.reserved - kept;
+    job.reserved = kept;
     job.done = true;
     m_changed.notify_all();
   }
@@ -708,7 +709,7 @@ class Sink {
   int m_error = 0;
 };
 
-extern "C" {
+// minizip's file functions over a Sink, passed to it as the file's "name".
 voidpf sink_open(voidpf, const void* sink, int) { return const_cast<void*>(sink); }
 uLong sink_read(voidpf, voidpf, void*, uLong) { return 0; }
 uLong sink_write(voidpf, voidpf sink, const void* data, uLong length) {
@@ -720,7 +721,6 @@ long sink_seek(voidpf, voidpf sink, ZPOS64_T offset, int origin) {
 }
 int sink_close(voidpf, voidpf sink) { return static_cast<Sink*>(sink)->flush() ? 0 : -1; }
 int sink_error(voidpf, voidpf sink) { return static_cast<Sink*>(sink)->error(); }
-}
 
 // The time every entry carries: the moment the archive was made, in local time as ZIP keeps
 // it, within what its date field can hold.
@@ -923,7 +923,8 @@ std::string random_hex() {
 // that cleaning up after crashes can tell it from a leftover).
 class PartFile {
  public:
-  static tl::expected<PartFile, std::string> create(int folder, const fs::path& folder_path, const std::string& wanted) {
+  // `folder_named` is the open `folder`'s path, for error texts.
+  static tl::expected<PartFile, std::string> create(int folder, const fs::path& folder_named, const std::string& wanted) {
     PartFile part;
     part.m_folder = folder;
     const int fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -931,7 +932,7 @@ class PartFile {
       part.m_fd = os::Fd(fd);
       return part;
     }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return tl::unexpected(at(folder_path, errno));
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return tl::unexpected(at(folder_named, errno));
     const std::string suffix = std::string(part_infix) + std::to_string(::getpid()) + "-";
     // The name must stay a valid name whatever the target's length: the target's part is cut.
     const std::size_t room = NAME_MAX - 1 - suffix.size() - 16;
@@ -941,7 +942,7 @@ class PartFile {
       const int named = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (named < 0) {
         if (errno == EEXIST) continue;
-        return tl::unexpected(at(folder_path, errno));
+        return tl::unexpected(at(folder_named, errno));
       }
       part.m_fd = os::Fd(named);
       part.m_name = std::move(name);
@@ -976,8 +977,10 @@ class PartFile {
 
   // Makes the finished archive a user's file: the usual permissions, on disk, then under the
   // first free name of `wanted` in one step that never replaces anything.
+  // `folder_path` is the folder as the target names it (empty for a bare name), `folder_named`
+  // the same for error texts.
   tl::expected<fs::path, std::string> publish(const fs::path& target, const fs::path& folder_path,
-                                              const std::string& wanted) {
+                                              const fs::path& folder_named, const std::string& wanted) {
     if (::fchmod(m_fd.get(), 0666 & ~current_umask()) != 0) return tl::unexpected(at(target, errno));
     if (::fsync(m_fd.get()) != 0) return tl::unexpected(at(target, errno));
     const std::string proc = "/proc/self/fd/" + std::to_string(m_fd.get());
@@ -995,12 +998,12 @@ class PartFile {
         m_name.clear();
       }
       if (error == EEXIST) continue;
-      if (error != 0) return tl::unexpected(at(folder_path, error));
+      if (error != 0) return tl::unexpected(at(folder_named, error));
       sync_folder();
       return folder_path / name;
     }
     return tl::unexpected(i18n::tr_args("files-destination-names-exhausted",
-                                        {{"name", text::lossy_utf8(wanted)}, {"path", display(folder_path)}}));
+                                        {{"name", text::lossy_utf8(wanted)}, {"path", display(folder_named)}}));
   }
 
  private:
@@ -1031,6 +1034,7 @@ tl::expected<fs::path, std::string> make_zip(const std::vector<fs::path>& source
   if (!target_name) return tl::unexpected(target_name.error());
   const fs::path& folder_path = target_name->parent;
   const std::string& wanted = target_name->name;
+  const fs::path folder_named = folder_path.empty() ? fs::path(".") : folder_path;  // in error texts
 
   if (progress) {
     std::uint64_t bytes = 0;
@@ -1048,14 +1052,14 @@ tl::expected<fs::path, std::string> make_zip(const std::vector<fs::path>& source
     if (progress->cancelled()) return tl::unexpected(std::string(cancelled_error));
   }
 
-  auto folder = os::folder_handle(folder_path.empty() ? "." : folder_path.c_str());
-  if (!folder) return tl::unexpected(at(folder_path.empty() ? fs::path(".") : folder_path, folder.error()));
-  auto part = PartFile::create(folder->get(), folder_path, wanted);
+  auto folder = os::folder_handle(folder_named.c_str());
+  if (!folder) return tl::unexpected(at(folder_named, folder.error()));
+  auto part = PartFile::create(folder->get(), folder_named, wanted);
   if (!part) return tl::unexpected(part.error());
   if (auto written = write_archive(sources, part->fd(), part->identity(), target, progress); !written)
     return tl::unexpected(written.error());
   if (progress && progress->cancelled()) return tl::unexpected(std::string(cancelled_error));
-  return part->publish(target, folder_path, wanted);
+  return part->publish(target, folder_path, folder_named, wanted);
 }
 
 }  // namespace

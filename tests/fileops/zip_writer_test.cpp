@@ -328,6 +328,27 @@ TEST(CreateZip, SourcesAreNamedByTheirFinalComponent) {
   }
 }
 
+TEST(CreateZip, WhatIsMissingIsNamedAndNothingIsLeft) {
+  TestDir dir{testing::folder("docs"), testing::file("docs/a.txt", "a"), testing::folder("out")};
+  const std::string missing = os::os_error_text(ENOENT);
+  struct Case {
+    std::vector<fs::path> sources;
+    fs::path target;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{dir / "docs", dir / "gone"}, dir / "out/x.zip", (dir / "gone").native() + ": " + missing},
+      {{dir / "docs"}, dir / "absent/x.zip", (dir / "absent").native() + ": " + missing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    auto made = create_zip(c.sources, c.target);
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error(), c.error);
+    expect_only(dir / "out", {});
+  }
+}
+
 TEST(CreateZip, ATakenNameIsNumberedAndNothingOfTheUsersIsTouched) {
   TestDir dir{testing::folder("docs"), testing::file("docs/a.txt", "a"),
               testing::file("Archive.zip", "the user's own archive"),
