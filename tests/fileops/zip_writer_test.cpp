@@ -387,7 +387,7 @@ TEST(CreateZip, ProgressCountsWhatTheArchiveTakes) {
 
 // Sizes beyond 4 GiB need ZIP64 fields, in the central directory and in the local header that
 // a streaming reader goes by to find the next entry. The file is sparse, so the fixture takes no
-// room; compressing its zeros still takes some seconds.
+// room; compressing its zeros still takes 15 to 30 seconds on two cores.
 TEST(CreateZip, AFileBeyondFourGibibytesHasZip64Sizes) {
   const std::uint64_t size = (std::uint64_t{4} << 30) + 12'345;
   TestDir dir{testing::Item{.name = "huge", .size = size}, testing::file("after", "after")};
