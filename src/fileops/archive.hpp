@@ -23,6 +23,19 @@ namespace vemo::fileops {
 inline constexpr std::uint64_t max_archive_entries = 100'000;
 inline constexpr std::uint64_t max_expanded_bytes = 17'179'869'184;  // 16 GiB, allowed exactly
 
+// Those limits, fed with each counted entry in the order the archive yields them.
+class EntryLimits {
+ public:
+  // Takes one more entry that declares `declared` bytes, or says why it may not be taken:
+  // "archive has too many entries", "archive size overflow" (the running sum would wrap) or
+  // "archive expands beyond the safety limit".
+  tl::expected<void, std::string> admit(std::uint64_t declared);
+
+ private:
+  std::uint64_t m_entries = 0;
+  std::uint64_t m_bytes = 0;
+};
+
 // Where a path lies in an archive: the archive file and the path inside it (empty for the
 // archive's top level).
 struct ArchiveLocation {
