@@ -27,6 +27,7 @@
 
 #include <libdeflate.h>
 
+#include "fileops/archive.hpp"
 #include "fileops/names.hpp"
 #include "fileops/transfer.hpp"
 #include "i18n/catalog.hpp"
@@ -937,6 +938,9 @@ class PartFile {
     // The name must stay a valid name whatever the target's length: the target's part is cut.
     const std::size_t room = NAME_MAX - 1 - suffix.size() - 16;
     const std::string stem = wanted.substr(0, room);
+    // Until it is locked, the new file would look like the leftover of a creation that ended to
+    // an extraction in this process that cleans up the same folder.
+    std::lock_guard guard(archive_leftover_mutex());
     for (int attempt = 0; attempt < private_name_attempts; ++attempt) {
       std::string name = "." + stem + suffix + random_hex();
       const int named = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -944,11 +948,13 @@ class PartFile {
         if (errno == EEXIST) continue;
         return tl::unexpected(at(folder_named, errno));
       }
-      part.m_fd = os::Fd(named);
+      os::Fd fd(named);
+      // The lock says "being written" to whoever finds the file. Only a process that took ours
+      // for dead could hold it already, and then the file is its to remove. Where the file
+      // system takes no locks, the process id in the name keeps cleanup away from it.
+      if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) continue;
+      part.m_fd = std::move(fd);
       part.m_name = std::move(name);
-      // Where the file system takes no locks, the process id in the name still keeps cleanup
-      // away from it for as long as this process lives.
-      ::flock(part.m_fd.get(), LOCK_EX | LOCK_NB);
       return part;
     }
     return tl::unexpected(std::string("could not allocate a private temporary archive file"));

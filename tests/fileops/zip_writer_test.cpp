@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "fault_helpers.hpp"
+#include "fileops/archive.hpp"
 #include "fileops/transfer.hpp"
 #include "platform/os/os_error.hpp"
 #include "platform/text/lossy_utf8.hpp"
@@ -489,6 +490,7 @@ TEST(CreateZip, WithoutUnnamedFilesAHiddenLockedPartFileIsUsedAndNeverLeft) {
     std::string name;
     unsigned mode = 0;
     bool locked = false;
+    std::size_t removed_by_cleanup = 0;  // by cleaning up after crashes while it is written
   };
   std::mutex seen_mutex;
   std::optional<Seen> seen;
@@ -508,6 +510,7 @@ TEST(CreateZip, WithoutUnnamedFilesAHiddenLockedPartFileIsUsedAndNeverLeft) {
       seen->locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
       if (fd >= 0) ::close(fd);
     }
+    seen->removed_by_cleanup = remove_archive_leftovers(mount->path() / "docs");
   });
   watched = &progress;
   auto made = create_zip({mount->path() / "docs"}, mount->path() / "docs" / "docs.zip", &progress);
@@ -519,6 +522,8 @@ TEST(CreateZip, WithoutUnnamedFilesAHiddenLockedPartFileIsUsedAndNeverLeft) {
       << seen->name;
   EXPECT_EQ(seen->mode, 0600u);
   EXPECT_TRUE(seen->locked);
+  EXPECT_TRUE(is_archive_leftover_name(seen->name)) << "what a crash leaves is found and removed later";
+  EXPECT_EQ(seen->removed_by_cleanup, 0u) << "but not while it is being written";
   Names listed = bsdtar_list(*made);
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (Names{"docs/", "docs/a.txt", "docs/b.bin"})) << "the archive does not take itself in";
