@@ -746,10 +746,7 @@ constexpr std::string_view zip_part_marker = ".zip-part-";
 // Creating and locking a temporary folder in this process, and telling a leftover of this
 // process by its free lock, exclude each other: between the mkdir and the flock a folder of a
 // running extraction would look like the leftover of one that ended.
-std::mutex& leftover_mutex() {
-  static std::mutex mutex;
-  return mutex;
-}
+std::mutex& leftover_mutex() { return archive_leftover_mutex(); }
 
 bool all_of(std::string_view text, bool (*accept)(char)) {
   return !text.empty() && std::all_of(text.begin(), text.end(), accept);
@@ -1109,5 +1106,10 @@ std::size_t remove_archive_leftovers(const fs::path& folder) {
 }
 
 bool is_archive_leftover_name(std::string_view name) { return parse_leftover(name).has_value(); }
+
+std::mutex& archive_leftover_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
 
 }  // namespace vemo::fileops

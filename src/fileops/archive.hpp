@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,6 +84,12 @@ tl::expected<std::vector<std::filesystem::path>, std::string> extract_archive(co
 // Removes from `folder` the hidden temporary folders of extractions, and the partial files of
 // ZIP creations, whose owner process is gone. Returns how many were removed.
 std::size_t remove_archive_leftovers(const std::filesystem::path& folder);
+
+// Held while a temporary item that remove_archive_leftovers would take for a leftover (an
+// extraction folder, the part file of a ZIP creation) is created and locked, and while a
+// leftover of this process is judged by its lock: in between, a running one looks like one
+// that ended.
+std::mutex& archive_leftover_mutex();
 
 // Whether `name` is one of the names extraction and compression give their temporary items.
 bool is_archive_leftover_name(std::string_view name);
