@@ -113,8 +113,11 @@ std::vector<actions::Resource> entry_resources(const std::vector<model::FileEntr
       out.push_back(std::move(trash));
     }
     out.push_back(command("properties", "files-menu-properties", ActionKind::View, "properties"));
-    if (!entry.is_dir && model::is_archive(entry.path.fs()))
-      out.push_back(command("extract", "files-archive-extract-here", ActionKind::Effect, "extract"));
+    if (!in_trash) {
+      out.push_back(command("compress", "files-archive-compress", ActionKind::Effect, "compress"));
+      if (!entry.is_dir && model::is_archive(entry.path.fs()))
+        out.push_back(command("extract", "files-archive-extract-here", ActionKind::Effect, "extract"));
+    }
     resources.push_back(std::move(resource));
   }
   return resources;

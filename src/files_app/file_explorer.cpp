@@ -113,7 +113,27 @@ FileExplorerWidget::~FileExplorerWidget() {
 
 // ---- messages -------------------------------------------------------------------------------
 
+namespace {
+
+// The messages that would change files; an archive browsed as a folder refuses them.
+bool changes_files(const Message& message) {
+  return std::holds_alternative<msg::OpenTerminal>(message) || std::holds_alternative<msg::NewFolder>(message) ||
+         std::holds_alternative<msg::BeginRename>(message) || std::holds_alternative<msg::CommitRename>(message) ||
+         std::holds_alternative<msg::MoveToTrash>(message) || std::holds_alternative<msg::Copy>(message) ||
+         std::holds_alternative<msg::Cut>(message) || std::holds_alternative<msg::Paste>(message) ||
+         std::holds_alternative<msg::ExtractHere>(message) || std::holds_alternative<msg::Compress>(message) ||
+         std::holds_alternative<msg::NewFromTemplate>(message) || std::holds_alternative<msg::MoveToFolder>(message) ||
+         // no drag begins in an archive: neither its candidate nor its start
+         std::holds_alternative<msg::PressItem>(message) || std::holds_alternative<msg::StartDrag>(message);
+}
+
+}  // namespace
+
 bool FileExplorerWidget::update(const Message& message) {
+  if (in_archive() && changes_files(message)) {
+    set_status(i18n::tr("files-archive-read-only"));
+    return true;
+  }
   const bool changed = std::visit([this](const auto& m) { return apply(m); }, message);
   if (changed) {
     m_view_dirty = true;
@@ -139,6 +159,17 @@ bool FileExplorerWidget::apply(const msg::Open& m) {
 }
 
 tl::expected<void, std::string> FileExplorerWidget::open(const fs::path& path) {
+  // Inside an archive folders are browsed; files are only read once extracted.
+  if (const auto inside = fileops::archive_of(path)) {
+    const auto shown = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.path == path; });
+    if (!inside->inner.empty() && shown != m_entries.end() && !shown->is_dir) {
+      std::string sentence = i18n::tr("files-archive-open-after-extract");
+      set_status(sentence);
+      return tl::unexpected(std::move(sentence));
+    }
+    navigate(path);
+    return {};
+  }
   std::error_code error;
   if (fs::is_directory(path, error)) {
     navigate(path);
@@ -478,7 +509,8 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::invoke(std
     outcome = InvokeOutcome::Handled;
   } else {
     std::error_code error;
-    if (op == "files.entry-command" && !fs::exists(fs::symlink_status(chosen->payload.at(1), error)))
+    // Entries inside an archive are not on disk; they are looked up among those shown.
+    if (op == "files.entry-command" && !in_archive() && !fs::exists(fs::symlink_status(chosen->payload.at(1), error)))
       return tl::unexpected(std::string("file location is no longer available"));
     outcome = file_operation(op, chosen->payload, args);  // clipboard, Trash, creation, renaming
   }
@@ -502,6 +534,7 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::folder_com
     case FolderCommand::Back: return handled(msg::Back{});
     case FolderCommand::Forward: return handled(msg::Forward{});
     case FolderCommand::OpenTerminal:
+      if (in_archive()) return tl::unexpected(i18n::tr("files-archive-read-only"));
       if (auto started = open_terminal(m_location); !started)
         return tl::unexpected("could not open terminal: " + started.error());
       return InvokeOutcome::Handled;
@@ -545,6 +578,7 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::invoke_con
   if (control_id == "files.retry") return handled(msg::Refresh{});
   if (control_id == "files.sort_menu") return handled(msg::OpenSortMenu{});
   if (control_id == "files.view_menu") return handled(msg::OpenViewMenu{});
+  if (control_id == "files.archive.extract" && in_archive()) return handled(msg::ExtractArchive{});
   if (control_id == "files.sidebar" && m_shell->sidebar_over_content()) return handled(msg::ToggleSidebar{});
   // The buttons of the open sheet: its action, and closing it.
   if (control_id == "files.sheet.confirm" && m_sheet && m_sheet->content.action) return handled(msg::ConfirmSheet{});

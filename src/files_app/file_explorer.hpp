@@ -19,6 +19,7 @@
 #include "files_app/menus.hpp"
 #include "files_app/message.hpp"
 #include "files_app/operations.hpp"
+#include "fileops/archive.hpp"
 #include "fileops/operation_queue.hpp"
 #include "model/file_entry.hpp"
 #include "model/sorting.hpp"
@@ -106,6 +107,9 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   // The item size factor of the file view for the current level.
   double zoom() const { return 1.0 + 0.15 * m_item_size_level; }
   bool is_trash() const;
+  // Where the location lies in an archive browsed as a folder; none outside archives.
+  const std::optional<fileops::ArchiveLocation>& archive() const { return m_archive; }
+  bool in_archive() const { return m_archive.has_value(); }
   // The selection as it was when the last plain press began (what a drag from it carries).
   const std::vector<std::filesystem::path>& drag_selection() const { return m_drag_selection; }
   const std::optional<views::DragCandidate>& drag_candidate() const { return m_drag_candidate; }
@@ -247,6 +251,11 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::RestoreFromTrash&);
   bool apply(const msg::RequestEmptyTrash&);
   bool apply(const msg::RequestPermanentDelete&);
+  bool apply(const msg::ExtractHere&);
+  bool apply(const msg::ExtractArchive&);
+  bool apply(const msg::Compress&);
+  // Extracts each archive next to itself, one after another, on the worker.
+  std::uint64_t extract_archives(std::vector<std::filesystem::path> archives);
   bool apply(const msg::ConfirmSheet&);
   bool apply(const msg::CloseSheet&);
   // Long operations (operation_handling.cpp)
@@ -345,6 +354,9 @@ class FileExplorerWidget final : public vemo_ui::Widget {
 
   // Location and listing
   std::filesystem::path m_location;
+  // The archive the location lies in, when it does: by the names of its components from the
+  // moment it is navigated to, then as its reading found it on disk.
+  std::optional<fileops::ArchiveLocation> m_archive;
   std::vector<model::FileEntry> m_entries;
   std::uint64_t m_load_generation = 0;
   bool m_loading = false;

@@ -57,6 +57,7 @@ views::ToolbarState FileExplorerWidget::toolbar_state() const {
   state.can_forward = !m_forward_stack.empty();
   state.has_parent = m_location.has_relative_path();
   state.grid = m_view_mode == ViewMode::Grid;
+  state.in_archive = in_archive();
   if (is_trash()) state.place_label = i18n::tr("files-place-trash");
   return state;
 }
@@ -205,7 +206,8 @@ void FileExplorerWidget::draw_pill(vemo_ui::Painter& painter) {
                                       std::max(m_content_rect.y, corner.y - size.height - 24), m_content_rect.right(),
                                       m_content_rect.bottom());
   m_pill_hover = hover;
-  const bool hovered = m_status_pinned || (m_pointer && hover.contains(*m_pointer));
+  // The read-only notice stays while the location is in an archive.
+  const bool hovered = m_status_pinned || in_archive() || (m_pointer && hover.contains(*m_pointer));
   if (hovered != m_bubble.is_hovered()) m_bubble.set_hover(hovered, painter.now());
   const bool visible = m_bubble.is_visible(painter.now());
   double alpha = m_reduced_motion ? (visible ? 1.0 : 0.0) : m_bubble.alpha(painter.now());

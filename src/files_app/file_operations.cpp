@@ -613,6 +613,13 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::file_opera
     if (it == args.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
   };
+  // Nothing inside an archive changes before it is extracted; looking at an entry's
+  // properties changes nothing.
+  const bool properties = operation == "files.entry-command" && payload.at(0) == "properties";
+  if (in_archive() && !properties) {
+    set_status(i18n::tr("files-archive-read-only"));
+    return tl::unexpected(i18n::tr("files-archive-read-only"));
+  }
   if (operation == "files.paste") {
     if (m_clipboard.empty()) return tl::unexpected(std::string("The clipboard is empty"));
     // How it went is known once it has ended: at once when it was waited for, else the
@@ -662,6 +669,8 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::file_opera
     } else if (command == "restore" && is_trash()) message = msg::RestoreFromTrash{};
     else if (command == "purge" && is_trash()) message = msg::RequestPermanentDelete{};
     else if (command == "properties") message = msg::ShowProperties{path};
+    else if (command == "extract") message = msg::ExtractHere{};
+    else if (command == "compress") message = msg::Compress{};
     if (!message) return InvokeOutcome::NotHandled;
     if (!update(*message)) return tl::unexpected(std::string("file operation could not be applied"));
     return InvokeOutcome::Handled;

@@ -40,11 +40,13 @@ Listing list_trash(const trash::Trash& trash, Recover recover) {
 
 namespace {
 
-// A transfer's private folders and records are its own business, also while hidden files are
-// shown: a half-made copy never appears as an entry.
+// A transfer's private folders and records, a half-extracted archive and a ZIP being written
+// are their own business, also while hidden files are shown: a half-made item never appears
+// as an entry.
 void drop_transfer_folders(std::vector<model::FileEntry>& entries) {
   std::erase_if(entries, [](const model::FileEntry& entry) {
-    return fileops::is_transfer_leftover_name(entry.path.filename());
+    const std::string_view name = entry.path.filename();
+    return fileops::is_transfer_leftover_name(name) || fileops::is_archive_leftover_name(name);
   });
 }
 
@@ -69,6 +71,11 @@ tl::expected<Listing, std::string> list_for_view(const fs::path& location, const
                                                  Recover recover) {
   if (data_dir && model::same_components(location, *data_dir / "Trash" / "files"))
     return list_trash(trash::Trash(*data_dir / "Trash", ::getuid()), recover);
+  if (auto inside = fileops::archive_of(location)) {
+    auto entries = fileops::list_archive_folder(inside->archive, inside->inner);
+    if (!entries) return tl::unexpected(entries.error());
+    return Listing{std::move(*entries), false, std::move(inside)};
+  }
   auto listing = list_folder(location, recover);
   if (listing) drop_transfer_folders(listing->entries);
   return listing;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "files_app/file_explorer.hpp"
+#include "model/classification.hpp"
 #include "fileops/creation.hpp"
 #include "platform/ui/painter.hpp"
 
@@ -67,7 +68,11 @@ ContextMenuFacts FileExplorerWidget::context_facts() const {
     if (only < m_entries.size() && m_entries[only].is_dir) facts.single_selected_folder = m_entries[only].path.fs();
   }
   facts.location = m_location;
+  facts.in_archive = in_archive();
   facts.in_trash = is_trash();
+  for (const std::size_t i : m_selection.selected())
+    if (i < m_entries.size() && !m_entries[i].is_dir && model::is_archive(m_entries[i].path.fs()))
+      facts.selection_has_archive = true;
   facts.clipboard_has_paths = !m_clipboard.empty();
   facts.has_templates = !templates().empty();
   facts.location_is_favourite = is_favourite(m_location);
@@ -113,6 +118,7 @@ bool FileExplorerWidget::apply(const msg::OpenViewMenu&) {
   facts.compact = m_toolbar->compact();
   facts.can_forward = !m_forward_stack.empty();
   facts.mode = m_view_mode;
+  facts.in_archive = in_archive();
   facts.in_trash = is_trash();
   facts.has_templates = !templates().empty();
   facts.has_undo_record = m_undo_trash.has_value();

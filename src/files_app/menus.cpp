@@ -38,12 +38,13 @@ Menu tidy(Menu menu) {
 Menu context_menu(const ContextMenuFacts& facts) {
   const std::size_t n = facts.selected;
   Menu menu;
-  // Inside an archive: only opening and extracting (the extract row belongs to archive support).
+  // Inside an archive: only opening and extracting.
   if (facts.in_archive) {
     if (n >= 1) {
       menu.push_back(open_row(facts));
       menu.push_back(MenuItem::separator());
     }
+    menu.push_back(MenuItem::plain(tr("files-archive-extract"), msg::ExtractArchive{}));
     return tidy(std::move(menu));
   }
   if (facts.in_trash) {
@@ -63,9 +64,9 @@ Menu context_menu(const ContextMenuFacts& facts) {
     menu.push_back(MenuItem::separator());
     menu.push_back(MenuItem::plain(tr("files-menu-cut"), msg::Cut{}));
     menu.push_back(MenuItem::plain(tr("files-menu-copy"), msg::Copy{}));
-    // Rows of the selection that later features add, in this order: Send to Nearby Device
-    // (one entry), Extract here (an archive among the selection), Compress, then the
-    // availability rows after a separator.
+    // Send to Nearby Device (one entry) comes before these, the availability rows after.
+    if (facts.selection_has_archive) menu.push_back(MenuItem::plain(tr("files-archive-extract-here"), msg::ExtractHere{}));
+    menu.push_back(MenuItem::plain(tr("files-archive-compress"), msg::Compress{}));
     if (n == 1 && facts.cursor_path)
       menu.push_back(MenuItem::plain(tr("files-menu-properties"), msg::ShowProperties{*facts.cursor_path}));
     // After Properties: the sharing, revoke and history rows of one collaborative entry.
@@ -110,7 +111,10 @@ Menu view_menu(const ViewMenuFacts& facts) {
     menu.push_back(MenuItem::separator());
   }
   // Inside an archive the rest is the archive's Extract row alone.
-  if (facts.in_archive) return tidy(std::move(menu));
+  if (facts.in_archive) {
+    menu.push_back(MenuItem::plain(tr("files-archive-extract"), msg::ExtractArchive{}));
+    return tidy(std::move(menu));
+  }
   menu.push_back(MenuItem::plain(tr("files-menu-new-folder"), msg::NewFolder{}));
   if (facts.has_templates) menu.push_back(MenuItem::plain(tr("files-menu-new-file"), msg::OpenTemplateMenu{}));
   if (facts.has_undo_record) {

@@ -41,6 +41,8 @@ struct ContextMenuFacts {
   std::filesystem::path location;
   bool in_archive = false;
   bool in_trash = false;
+  // A selected entry is an archive that can be extracted.
+  bool selection_has_archive = false;
   bool clipboard_has_paths = false;
   bool has_templates = false;
   // The location is one of the favourites (system places never are).

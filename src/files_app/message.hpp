@@ -72,6 +72,11 @@ struct RestoreFromTrash {};
 struct RequestEmptyTrash {};
 // In the Trash: asks for the confirmation of deleting the selection for good.
 struct RequestPermanentDelete {};
+// Archives: extract the selected archives next to themselves, extract the archive being
+// browsed, compress the selection into a new ZIP in the shown folder.
+struct ExtractHere {};
+struct ExtractArchive {};
+struct Compress {};
 // Menus and sheets. The context menu opens at a point, or where the Menu key puts it (at the
 // one selected entry, else near the window's top-left corner).
 struct OpenContextMenu { std::optional<vemo_ui::Point> at; };
@@ -110,6 +115,7 @@ using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::
                              msg::OpenTemplateMenu, msg::OpenPlaceMenu, msg::CloseMenu, msg::ShowShortcuts,
                              msg::ShowProperties, msg::ConfirmSheet, msg::CloseSheet, msg::AddFavorite,
                              msg::RemoveFavorite, msg::MoveFavorite, msg::ToggleSidebar, msg::CancelOperation,
-                             msg::CancelAllOperations, msg::ShowOperations>;
+                             msg::CancelAllOperations, msg::ShowOperations, msg::ExtractHere, msg::ExtractArchive,
+                             msg::Compress>;
 
 }  // namespace vemo::app

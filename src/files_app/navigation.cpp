@@ -9,6 +9,7 @@
 #include "files_app/location_listing.hpp"
 #include "files_app/rescan.hpp"
 #include "i18n/catalog.hpp"
+#include "model/classification.hpp"
 #include "model/listing.hpp"
 #include "model/sorting.hpp"
 #include "model/workspace_roots.hpp"
@@ -31,6 +32,7 @@ struct FileExplorerWidget::LoadJob {
   std::mutex mutex;
   std::condition_variable done;
   std::optional<tl::expected<Listing, std::string>> result;
+  std::optional<fileops::ArchiveLocation> archive;  // found on disk before the listing
   fs::path location;
   model::SortKey sort_key = model::SortKey::Name;
   bool descending = false;
@@ -49,6 +51,20 @@ struct FileExplorerWidget::LoadJob {
 namespace {
 // A reading quicker than this shows in the same frame, as if it had been read in place.
 constexpr std::chrono::milliseconds quick_load{12};
+
+// The archive `path` lies in as far as the names of its components tell, without looking at
+// the disk: the longest leading part whose name is an archive's.
+std::optional<fileops::ArchiveLocation> archive_by_names(const fs::path& path) {
+  std::optional<fileops::ArchiveLocation> found;
+  fs::path prefix;
+  for (const fs::path& component : path) {
+    prefix /= component;
+    if (model::is_archive(prefix)) found = fileops::ArchiveLocation{prefix, {}};
+  }
+  if (found) found->inner = path.lexically_relative(found->archive);
+  if (found && found->inner == ".") found->inner.clear();
+  return found;
+}
 }  // namespace
 
 void FileExplorerWidget::load_location(const fs::path& path) {
@@ -72,6 +88,8 @@ void FileExplorerWidget::load_location(const fs::path& path) {
   // keeps what it shows until the new reading is there.
   if (!model::same_components(path, m_location)) m_entries.clear();
   m_location = path;
+  // Refusals apply from now on; the reading tells for sure.
+  m_archive = archive_by_names(path);
   ++m_load_generation;
   start_load(false);
 }
@@ -83,6 +101,7 @@ void FileExplorerWidget::start_load(bool in_place) {
   job->descending = m_sort_descending;
   job->show_hidden = m_show_hidden;
   std::thread([job, data_dir = m_env.data_dir, waker = m_waker] {
+    job->archive = fileops::archive_of(job->location);
     auto listed = list_for_view(job->location, data_dir, Recover::No);
     if (listed) {
       if (!job->show_hidden) model::remove_hidden_entries(listed->entries);
@@ -114,6 +133,7 @@ void FileExplorerWidget::take_load() {
   const PendingLoad load = std::move(*m_load);
   m_load.reset();
   auto& listed = *load.job->result;
+  m_archive = load.job->archive;
   // Sorted and filtered as the settings were when it started; they may have changed since.
   const bool settings_changed = load.job->sort_key != m_sort_key || load.job->descending != m_sort_descending ||
                                 load.job->show_hidden != m_show_hidden;
@@ -141,6 +161,7 @@ void FileExplorerWidget::take_load() {
     m_entries = std::move(listed->entries);
     // What crashed transfers left here is finished by the next re-read, on its worker.
     if (listed->leftovers) m_next_refresh_at = m_now;
+    if (m_archive) m_status_text = i18n::tr("files-archive-read-only");
   } else {
     m_entries.clear();
     m_load_error = i18n::tr_args("files-directory-read-failed", {{"error", listed.error()}});
@@ -163,6 +184,7 @@ bool FileExplorerWidget::loading_shown() const {
 }
 
 bool FileExplorerWidget::rescan() {
+  if (m_archive) return false;  // an archive is read when it is navigated to, not polled
   auto listed = list_for_view(m_location, m_env.data_dir, Recover::No);
   if (!listed) return false;  // what was shown stays; the next periodic refresh tries again
   arrange(listed->entries);
@@ -185,6 +207,7 @@ void FileExplorerWidget::periodic_refresh() {
   take_reread();
   if (m_now < m_next_refresh_at) return;
   if (m_load) return;  // a reading is on its way already
+  if (m_archive) return;  // an archive is read when it is navigated to, not polled
   m_next_refresh_at = m_now + refresh_interval(m_entries.size());
   if (m_renaming) return;  // the renamed row must not move under the field
   // The folder is read on a worker: a folder of 100 000 entries takes a quarter of a second.

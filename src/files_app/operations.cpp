@@ -18,6 +18,8 @@ std::string_view operation_kind_name(OperationKind kind) {
     case OperationKind::Restore: return "restore";
     case OperationKind::Delete: return "delete";
     case OperationKind::EmptyTrash: return "empty-trash";
+    case OperationKind::Extract: return "extract";
+    case OperationKind::Compress: return "compress";
   }
   return "copy";
 }
@@ -37,6 +39,8 @@ std::string title_of(OperationKind kind, std::size_t count) {
     case OperationKind::Restore: return i18n::tr_args("files-operation-restoring", {{"count", count}});
     case OperationKind::Delete: return i18n::tr_args("files-operation-deleting", {{"count", count}});
     case OperationKind::EmptyTrash: return i18n::tr("files-operation-emptying-trash");
+    case OperationKind::Extract: return i18n::tr_args("files-operation-extracting", {{"count", count}});
+    case OperationKind::Compress: return i18n::tr_args("files-operation-compressing", {{"count", count}});
   }
   return {};
 }
@@ -106,6 +110,8 @@ std::string cancelled_message(OperationKind kind, std::size_t done, std::size_t 
       case OperationKind::Restore: return "files-restore-cancelled";
       case OperationKind::Delete: return "files-delete-cancelled";
       case OperationKind::EmptyTrash: return "files-empty-trash-cancelled";
+      case OperationKind::Extract: return "files-extract-cancelled";
+      case OperationKind::Compress: return "files-compress-cancelled";
     }
     return "files-copy-cancelled";
   }();

@@ -12,10 +12,10 @@
 namespace vemo::app {
 
 // The long file operations the window runs on its worker.
-enum class OperationKind { Copy, Move, Trash, UndoTrash, Restore, Delete, EmptyTrash };
+enum class OperationKind { Copy, Move, Trash, UndoTrash, Restore, Delete, EmptyTrash, Extract, Compress };
 
 // The kind as automation names it: "copy", "move", "trash", "undo-trash", "restore",
-// "delete", "empty-trash".
+// "delete", "empty-trash", "extract", "compress".
 std::string_view operation_kind_name(OperationKind kind);
 
 // Whether an operation of this kind can stop part-way. Restoring puts a whole set back or

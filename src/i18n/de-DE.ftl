@@ -488,6 +488,14 @@ files-operation-deleting = { $count ->
        *[other] { $count } Elemente werden
     } endgültig gelöscht
 files-operation-emptying-trash = Papierkorb wird geleert
+files-operation-extracting = { $count ->
+        [one] 1 Archiv wird
+       *[other] { $count } Archive werden
+    } entpackt
+files-operation-compressing = { $count ->
+        [one] 1 Element wird
+       *[other] { $count } Elemente werden
+    } komprimiert
 files-operation-queued = Wartet · { $place }. in der Reihe
 files-operation-preparing = Wird vorbereitet …
 files-operation-cancelling = Wird abgebrochen …
@@ -522,6 +530,8 @@ files-trash-cancelled = { $done } von { $total } Elementen in den Papierkorb ver
 files-restore-cancelled = { $done } von { $total } Elementen wiederhergestellt; abgebrochen
 files-delete-cancelled = { $done } von { $total } Elementen gelöscht; abgebrochen
 files-empty-trash-cancelled = { $done } von { $total } Elementen aus dem Papierkorb gelöscht; abgebrochen
+files-extract-cancelled = { $done } von { $total } Archiven entpackt; abgebrochen
+files-compress-cancelled = Komprimieren abgebrochen; es wurde kein Archiv erstellt
 files-operation-failed = Der Vorgang ist fehlgeschlagen: { $error }
 files-quit-running-title = { $count ->
         [one] Ein Dateivorgang läuft noch

@@ -489,6 +489,14 @@ files-operation-deleting = Deleting { $count ->
        *[other] { $count } items
     } permanently
 files-operation-emptying-trash = Emptying Trash
+files-operation-extracting = Extracting { $count ->
+        [one] 1 archive
+       *[other] { $count } archives
+    }
+files-operation-compressing = Compressing { $count ->
+        [one] 1 item
+       *[other] { $count } items
+    }
 files-operation-queued = Waiting · { $place } in line
 files-operation-preparing = Preparing…
 files-operation-cancelling = Cancelling…
@@ -523,6 +531,8 @@ files-trash-cancelled = Moved { $done } of { $total } items to Trash; cancelled
 files-restore-cancelled = Restored { $done } of { $total } items; cancelled
 files-delete-cancelled = Deleted { $done } of { $total } items; cancelled
 files-empty-trash-cancelled = Deleted { $done } of { $total } items from Trash; cancelled
+files-extract-cancelled = Extracted { $done } of { $total } archives; cancelled
+files-compress-cancelled = Compressing cancelled; no archive was created
 files-operation-failed = The operation failed: { $error }
 files-quit-running-title = { $count ->
         [one] A file operation is still running

@@ -1,5 +1,10 @@
 #include "main/shots.hpp"
 
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +27,50 @@ std::optional<std::string> env(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   return std::string(value);
+}
+
+// The platform's folder for temporary files.
+std::filesystem::path temporary_folder() {
+  if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && *tmp == '/') return tmp;
+  return "/tmp";
+}
+
+// A trip archive to browse: a few photos and documents in folders, and a note at the top.
+// The old one goes first; the new one is this user's alone. Failures leave whatever exists.
+std::filesystem::path make_archive_fixture() {
+  const auto path = temporary_folder() / "vemo-files-archive-demo.zip";
+  ::unlink(path.c_str());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return path;
+  struct archive* zip = archive_write_new();
+  archive_write_set_format_zip(zip);
+  if (archive_write_open_fd(zip, fd) == ARCHIVE_OK) {
+    const std::pair<const char*, std::string_view> entries[] = {
+        {"Photos/Coast/IMG_2048.jpg", "photo"},     {"Photos/Coast/IMG_2051.jpg", "photo"},
+        {"Documents/Itinerary.pdf", "document"},    {"Documents/Packing list.txt", "list"},
+        {"Read me.txt", "A trip archive"},
+    };
+    for (const auto& [name, content] : entries) {
+      struct archive_entry* entry = archive_entry_new();
+      archive_entry_set_pathname(entry, name);
+      archive_entry_set_filetype(entry, AE_IFREG);
+      archive_entry_set_perm(entry, 0644);
+      archive_entry_set_size(entry, static_cast<la_int64_t>(content.size()));
+      archive_entry_set_mtime(entry, 1781431200, 0);  // the same date in every picture
+      if (archive_write_header(zip, entry) == ARCHIVE_OK) archive_write_data(zip, content.data(), content.size());
+      archive_entry_free(entry);
+    }
+  }
+  archive_write_close(zip);
+  archive_write_free(zip);
+  ::close(fd);
+  return path;
+}
+
+// The folder or archive a scenario prepares, when it prepares one.
+std::optional<std::filesystem::path> prepare(std::string_view scenario) {
+  if (scenario == "archive" || scenario == "archive-menu") return make_archive_fixture();
+  return std::nullopt;
 }
 
 // Changes made before the first frame.
@@ -49,7 +98,7 @@ void act(FileExplorerWidget& app, std::string_view scenario, vemo_ui::Size size)
   // The first layout decides whether the places lie beside the folder or over it (and puts
   // them away when over it): only then can they be laid open.
   if (scenario == "places") app.snap_places_open();
-  if (scenario == "menu" || scenario == "undo-trash") app.update(msg::OpenViewMenu{});
+  if (scenario == "menu" || scenario == "archive-menu" || scenario == "undo-trash") app.update(msg::OpenViewMenu{});
   if (scenario == "context-menu") {
     const vemo_ui::Point at{0.45 * size.width, 0.34 * size.height};
     app.deliver(vemo_ui::PointerEvent{PointerAction::Move, at}, size);
@@ -66,12 +115,14 @@ int run_shots(const Options& options, const std::string& output) {
   const float text_scale = parse_text_scale(options.value("--text-scale").value_or(""));
   const std::string scenario = options.value("--scenario").value_or("");
 
+  const auto prepared = prepare(scenario);
   AppEnvironment environment = AppEnvironment::from_process();
   environment.config_dir.reset();  // pictures never read or write settings
   const vemo_ui::Instant now = vemo_ui::Clock::now();
   FileExplorerWidget app(environment, now);
   app.set_wait_for_background(true);  // a picture shows the folder read, not its loading
-  if (const auto path = options.value("--path")) app.navigate(*path);
+  if (prepared) app.navigate(*prepared);
+  else if (const auto path = options.value("--path")) app.navigate(*path);
   adjust(app, scenario);
 
   vemo_ui::Theme theme = vemo_ui::Theme::named(env("VEMO_SHOTS_THEME").value_or("")).value_or(vemo_ui::Theme::dark());

@@ -64,6 +64,7 @@ TEST(EntryResources, FirstHundredTwentyEightWithTheirActions) {
   EXPECT_TRUE(find(resources[0], "trash")->destructive);
   EXPECT_FALSE(find(resources[0], "extract"));
   EXPECT_TRUE(find(resources[1], "extract"));
+  EXPECT_EQ(find(resources[0], "compress")->payload, (std::vector<std::string>{"compress", "/d/f0"}));
   EXPECT_EQ(find(resources[0], "open")->kind, actions::ActionKind::View);
 
   const auto in_trash = entry_resources(entries, true);
@@ -71,6 +72,9 @@ TEST(EntryResources, FirstHundredTwentyEightWithTheirActions) {
   EXPECT_EQ(find(in_trash[0], "delete-permanently")->payload, (std::vector<std::string>{"purge", "/d/f0"}));
   EXPECT_FALSE(find(in_trash[0], "rename"));
   EXPECT_FALSE(find(in_trash[0], "trash"));
+  // Nothing is extracted into or compressed from the Trash.
+  EXPECT_FALSE(find(in_trash[1], "extract"));
+  EXPECT_FALSE(find(in_trash[0], "compress"));
 }
 
 }  // namespace

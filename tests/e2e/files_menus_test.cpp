@@ -106,7 +106,7 @@ TEST(FilesMenus, ContextMenusOfferWhatTheSelectionAndPlaceAllow) {
   user.key("c", {"primary"});
   templates(true);
   EXPECT_EQ(user.menu_on_row(1),
-            folder_tail({"Open", "Rename", "-", "Cut", "Copy", "Properties…", "Paste", "-", "New Folder",
+            folder_tail({"Open", "Rename", "-", "Cut", "Copy", "Compress to ZIP", "Properties…", "Paste", "-", "New Folder",
                          "New File  ›", "-", "Move to Trash", "-"}));
   user.choose("Properties…");
   json sheet = files.state()["sheet"];
@@ -131,7 +131,7 @@ TEST(FilesMenus, ContextMenusOfferWhatTheSelectionAndPlaceAllow) {
   templates(false);
 
   // One folder: Add to Favourites, also once it is one, where it changes nothing.
-  const json folder_rows = folder_tail({"Open", "Rename", "-", "Cut", "Copy", "Properties…", "Paste", "-",
+  const json folder_rows = folder_tail({"Open", "Rename", "-", "Cut", "Copy", "Compress to ZIP", "Properties…", "Paste", "-",
                                         "New Folder", "-", "Move to Trash", "-", "Add to Favourites", "-"});
   EXPECT_EQ(user.menu_on_row(0), folder_rows);
   user.choose("Add to Favourites");
@@ -148,7 +148,7 @@ TEST(FilesMenus, ContextMenusOfferWhatTheSelectionAndPlaceAllow) {
   for (const char* event : {"press", "release"})
     files.request({{"op", "pointer"}, {"event", event}, {"x", bx}, {"y", by}, {"button", "primary"}, {"mods", {"primary"}}});
   ASSERT_EQ(files.state()["selection"].size(), 2u);
-  EXPECT_EQ(user.menu_on_row(2), folder_tail({"Open", "Rename", "-", "Cut", "Copy", "Paste", "-", "New Folder", "-",
+  EXPECT_EQ(user.menu_on_row(2), folder_tail({"Open", "Rename", "-", "Cut", "Copy", "Compress to ZIP", "Paste", "-", "New Folder", "-",
                                               "Move to Trash", "-"}));
   user.key("Escape");
 
@@ -368,7 +368,7 @@ std::string read_bytes(const fs::path& path) {
 // One prepared picture of `scenario` (none when empty), as its bytes.
 std::string shot(const TestDir& dir, const std::string& scenario) {
   const fs::path out = dir / "shots" / ((scenario.empty() ? "plain" : scenario) + ".png");
-  const std::string command = "env HOME=" + (dir / "home").native() +
+  const std::string command = "env HOME=" + (dir / "home").native() + " TMPDIR=" + dir.path().native() +
                               " XDG_DATA_HOME= XDG_CONFIG_HOME= XDG_CACHE_HOME= VEMO_WORKSPACE_ROOTS= " FILE_EXPLORER_PATH
                               " --shots " + out.native() + " --size 640x420 --path " + (dir / "W").native() +
                               (scenario.empty() ? "" : " --scenario " + scenario) + " > /dev/null";
@@ -383,6 +383,15 @@ TEST(FilesPictures, ScenariosOpenWhatTheyNameAndAnUnknownOneShowsThePlainFolder)
   EXPECT_EQ(shot(dir, "no-such-scenario"), plain);
   for (const char* scenario : {"menu", "context-menu", "grid", "error", "loading"})
     EXPECT_NE(shot(dir, scenario), plain) << scenario;
+  // The archive scenarios make their trip archive in the temporary folder and browse it.
+  const std::string archive = shot(dir, "archive");
+  EXPECT_NE(archive, plain);
+  EXPECT_NE(shot(dir, "archive-menu"), archive);
+  const std::string listing = (dir / "listing.txt").native();
+  ASSERT_EQ(std::system(("bsdtar -tf " + (dir / "vemo-files-archive-demo.zip").native() + " > " + listing).c_str()), 0);
+  EXPECT_EQ(read_bytes(listing),
+            "Photos/Coast/IMG_2048.jpg\nPhotos/Coast/IMG_2051.jpg\nDocuments/Itinerary.pdf\n"
+            "Documents/Packing list.txt\nRead me.txt\n");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "files_process.hpp"
+#include "operation_helpers.hpp"
 #include "support/slow_mount.hpp"
 #include "support/test_dir.hpp"
 
@@ -30,90 +31,22 @@ using vemo::testing::Place;
 using vemo::testing::SlowMount;
 using vemo::testing::TestDir;
 using Clock = std::chrono::steady_clock;
+using vemo::testing::gib;
+using vemo::testing::go_to;
+using vemo::testing::header_of;
+using vemo::testing::key;
+using vemo::testing::names_in;
+using vemo::testing::operation_when;
+using vemo::testing::shown_node;
+using vemo::testing::slow_view;
+using vemo::testing::sparse_file;
 
-constexpr std::uint64_t gib = std::uint64_t{1} << 30;
-
-// A file of `size` bytes that begins with `header` and is sparse after it: quick to make,
-// and its copy is told apart from another by its first bytes.
-void sparse_file(const fs::path& path, std::uint64_t size, const std::string& header) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0) << path;
-  ASSERT_EQ(::write(fd, header.data(), header.size()), static_cast<ssize_t>(header.size()));
-  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
-  ::close(fd);
-}
-
-std::string header_of(const fs::path& path, std::size_t length) {
-  std::ifstream in(path, std::ios::binary);
-  std::string out(length, '\0');
-  in.read(out.data(), static_cast<std::streamsize>(length));
-  out.resize(static_cast<std::size_t>(in.gcount()));
-  return out;
-}
-
-// `folder` seen through a file system whose every read of 128 KiB waits a millisecond: a copy
-// of 2 GiB from it takes about 16 s, long enough to watch it and cancel it at any point.
-std::optional<SlowMount> slow_view(const fs::path& folder, std::string& why) {
-  if (!vemo::testing::fuse_available(&why)) return std::nullopt;
-  auto mount = SlowMount::start(folder, {.read_delay = 1ms});
-  if (!mount) {
-    why = mount.error();
-    return std::nullopt;
-  }
-  return std::move(*mount);
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Goes to `folder` the way a user types it into the path bar.
-void go_to(const FilesProcess& files, const fs::path& folder) {
-  files.request({{"op", "key"}, {"key", "l"}, {"mods", {"primary"}}});
-  files.request({{"op", "key"}, {"key", "a"}, {"mods", {"primary"}}});
-  files.request({{"op", "text"}, {"text", folder.native()}});
-  files.request({{"op", "key"}, {"key", "Enter"}});
-}
-
-void key(const FilesProcess& files, const char* name, json mods = json::array()) {
-  files.request({{"op", "key"}, {"key", name}, {"mods", std::move(mods)}});
-}
-
-// A paste from the keyboard: its request comes back only when the paste has ended, so it is
-// sent from a thread of its own while the test goes on asking.
-class PasteInBackground {
+// A paste from the keyboard: its request comes back only when the paste has ended.
+class PasteInBackground : public vemo::testing::RequestInBackground {
  public:
   explicit PasteInBackground(const FilesProcess& files)
-      : m_thread([&files, this] {
-          m_reply = files.request({{"op", "key"}, {"key", "v"}, {"mods", {"primary"}}});
-          m_done = true;
-        }) {}
-  ~PasteInBackground() { join(); }
-  const json& join() {
-    if (m_thread.joinable()) m_thread.join();
-    return m_reply;
-  }
-  bool done() const { return m_done; }
-
- private:
-  json m_reply;
-  std::atomic<bool> m_done{false};
-  std::thread m_thread;
+      : RequestInBackground(files, {{"op", "key"}, {"key", "v"}, {"mods", {"primary"}}}) {}
 };
-
-// The first operation in the state once `done` holds for it (polled), or null.
-template <class Done>
-json operation_when(const FilesProcess& files, Done done, std::size_t index = 0) {
-  for (int i = 0; i < 2000; ++i) {
-    const json operations = files.state()["operations"];
-    if (operations.is_array() && operations.size() > index && done(operations[index])) return operations[index];
-    std::this_thread::sleep_for(5ms);
-  }
-  return nullptr;
-}
 
 // A copy of a 2 GiB file read through a slow view, pasted from the keyboard into
 // `destination` (the folder "dst" beside the source when none is given) and under way: its
@@ -152,22 +85,6 @@ struct CopyUnderWay {
   }
   ~CopyUnderWay() { paste.reset(); }  // its request ends with the program
 };
-
-// The accessible node with this id, once the window shows it (polled for a few seconds), or null.
-json shown_node(const FilesProcess& files, const std::string& id) {
-  const auto find = [&](const json& node, const auto& self) -> json {
-    if (node.value("id", "") == id) return node;
-    for (const auto& child : node.value("children", json::array()))
-      if (json found = self(child, self); !found.is_null()) return found;
-    return nullptr;
-  };
-  for (int i = 0; i < 300; ++i) {
-    files.request({{"op", "frame"}});
-    if (json found = find(files.request({{"op", "a11y"}})["tree"], find); !found.is_null()) return found;
-    std::this_thread::sleep_for(10ms);
-  }
-  return nullptr;
-}
 
 // The copy goes into a folder on ext4 (/tmp) and on tmpfs (/dev/shm).
 class BigCopy : public ::testing::TestWithParam<Place> {};

@@ -78,13 +78,13 @@ TEST(CatalogFiles, EnglishHasEverySectionWithItsMessages) {
       {"List, empty/error state and accessibility", 32},
       {"Properties", 12},
       {"Ordinary operation results", 29},
-      {"Long operations", 34},
+      {"Long operations", 38},
       {"Context, view and sort menus", 31},
       {"Archives", 12},
       {"File-operation validation", 37},
   };
   EXPECT_EQ(english.sections, expected);
-  EXPECT_EQ(english.ids.size(), 462u);
+  EXPECT_EQ(english.ids.size(), 466u);
   EXPECT_EQ(english.ids.front(), "files-time-unknown");
 }
 

@@ -48,7 +48,8 @@ class FileToolbar final : public vemo_ui::Widget {
   vemo_ui::Rect sort_menu_anchor() const {
     return m_compact || !m_state.grid ? m_view_options->bounds() : m_sort->bounds();
   }
-  vemo_ui::Rect view_menu_anchor() const { return m_view_options->bounds(); }
+  // Inside an archive the Extract button stands where View options was.
+  vemo_ui::Rect view_menu_anchor() const { return (m_state.in_archive ? m_extract : m_view_options)->bounds(); }
 
   vemo_ui::LayoutNode build_layout(vemo_ui::LayoutContext& ctx) override;
   void apply_layout(const vemo_ui::LayoutNode& node) override;
