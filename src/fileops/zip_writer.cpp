@@ -83,13 +83,8 @@ std::string exception_text(const std::exception& e) {
   return dynamic_cast<const std::bad_alloc*>(&e) ? os_text(ENOMEM) : std::string(e.what());
 }
 
-struct Identity {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  bool operator==(const Identity&) const = default;
-};
-
-Identity identity_of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+using os::Identity;
+using os::identity_of;
 
 // A source split into the folder that holds it and its final component, the way a path reads:
 // trailing separators and "." components are not names ("docs/" and "docs/." are "docs").

@@ -38,6 +38,14 @@ class Fd {
 };
 
 // Status of `path` itself (lstat).
+// What tells one file or folder from another while it exists: its device and inode.
+struct Identity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const Identity&) const = default;
+};
+inline Identity identity_of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
 tl::expected<struct stat, int> status_no_follow(const char* path);
 // Status of `name` relative to the folder handle `dir` without following it.
 tl::expected<struct stat, int> status_at(int dir, const char* name);

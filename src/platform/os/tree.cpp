@@ -25,13 +25,6 @@ using Kind = TreeError::Kind;
 // any depth holds at most twice this many (source and target) plus one file.
 constexpr std::size_t open_levels = 6;
 
-struct Identity {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  bool operator==(const Identity&) const = default;
-};
-
-Identity identity_of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 // A failure before it knows where in the tree it happened.
 struct Fail {
