@@ -53,6 +53,8 @@ tl::expected<os::Fd, ExchangeError> connect_service_socket(std::string_view path
   // the address length and has none.
   const std::size_t room = sizeof(address.sun_path) - (is_abstract ? 0 : 1);
   if (path.empty()) return failed(ENOENT);
+  // The kernel would end a file-system path at its first NUL and reach another socket.
+  if (!is_abstract && path.find('\0') != std::string_view::npos) return failed(EINVAL);
   if (path.size() > room) return failed(ENAMETOOLONG);
   std::memcpy(address.sun_path, path.data(), path.size());
   const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() +

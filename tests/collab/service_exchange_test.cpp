@@ -230,7 +230,7 @@ TEST(ServiceExchange, ConnectsToFileSystemAndAbstractSockets) {
   }
 
   for (const std::string& path : {(dir / "missing.sock").string(), std::string(),
-                                  "/" + std::string(200, 'x')}) {
+                                  "/" + std::string(200, 'x'), file_path + std::string("\0x", 2)}) {
     const auto connection = connect_service_socket(path);
     ASSERT_FALSE(connection);
     EXPECT_EQ(connection.error().failure, ExchangeFailure::Connect);
