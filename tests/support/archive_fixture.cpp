@@ -24,9 +24,10 @@ void write_archive(const std::filesystem::path& path, ArchiveFormat format, cons
     archive_entry_set_perm(entry, is_folder ? 0755 : 0644);
     archive_entry_set_size(entry, is_folder ? 0 : static_cast<la_int64_t>(item.content.size()));
     EXPECT_EQ(archive_write_header(out, entry), ARCHIVE_OK) << archive_error_string(out);
-    if (!is_folder && !item.content.empty())
+    if (!is_folder && !item.content.empty()) {
       EXPECT_EQ(archive_write_data(out, item.content.data(), item.content.size()),
                 static_cast<la_ssize_t>(item.content.size()));
+    }
     archive_entry_free(entry);
   }
   EXPECT_EQ(archive_write_close(out), ARCHIVE_OK) << archive_error_string(out);
