@@ -7,11 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
 
 #include "platform/identity/identity_directory.hpp"
 #include "platform/identity/trusted_identity_projection.hpp"
@@ -353,18 +356,33 @@ TEST(IdentityDirectoryFile, LocationComesFromTheEnvironmentWhenSet) {
   ::unsetenv("VEMO_TRUSTED_IDENTITIES");
 }
 
-TEST(IdentityDirectoryLoader, EveryFailureIsAnEmptyDirectoryUntilTheFileIsFixed) {
+TEST(IdentityDirectoryLoader, EveryFailureIsAnEmptyDirectoryLoggedOnceUntilItChanges) {
+  // The loader runs on every refresh tick: a lasting problem must not fill the log.
+  const auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+  const auto previous = spdlog::default_logger();
+  spdlog::set_default_logger(std::make_shared<spdlog::logger>("identity-test", sink));
+  const auto lines = [&] { return sink->last_formatted().size(); };
+
   testing::TestDir dir;
   const Person ana;
   IdentityDirectoryLoader loader(dir / "people.json");
   EXPECT_TRUE(loader.load(now).humans.empty());
+  EXPECT_TRUE(loader.load(now).humans.empty());
+  EXPECT_EQ(lines(), 1u) << "missing";
   write(dir / "people.json", "{\"schema_version\": 1, \"humans\": [");
   EXPECT_TRUE(loader.load(now).humans.empty());
   EXPECT_TRUE(loader.load(now).humans.empty());
+  EXPECT_EQ(lines(), 2u) << "malformed";
   write(dir / "people.json", json{{"schema_version", 1}, {"humans", {v1_human(ana.key, "Ana")}}}.dump());
   EXPECT_EQ(directory_names(loader.load(now)), "Ana");
+  write(dir / "people.json", padded_directory(identity_directory_max_bytes + 1));
+  EXPECT_TRUE(loader.load(now).humans.empty());
+  EXPECT_EQ(lines(), 3u) << "oversized";
   std::filesystem::remove(dir / "people.json");
   EXPECT_TRUE(loader.load(now).humans.empty());
+  EXPECT_EQ(lines(), 4u) << "missing again";
+
+  spdlog::set_default_logger(previous);
 }
 
 }  // namespace
