@@ -86,15 +86,17 @@ json v2_human(const Person& person, const std::string& name, std::vector<DeviceC
 }
 
 std::size_t code_points(const std::string& text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
 }
 
 constexpr std::uint64_t now = 1'800'000'000'000'000'000;
 
 std::string directory_names(const IdentityDirectory& directory) {
   std::string out;
-  for (const TrustedHuman& human : directory.humans) out += (out.empty() ? "" : "|") + human.display_name;
+  for (const TrustedHuman& human : directory.humans)
+    out += (out.empty() ? "" : "|") + human.display_name;
   return out;
 }
 
@@ -115,7 +117,8 @@ class DirectoryChecks : public ::testing::Test {
   json base(int schema) const {
     if (schema == 1) return {{"schema_version", 1}, {"humans", {v1_human(ana.key, "Ana")}}};
     return {{"schema_version", 2},
-            {"humans", {v2_human(ana, "Ana", {ana.certify(device.key, "laptop", now - 10, now + 10)})}}};
+            {"humans",
+             {v2_human(ana, "Ana", {ana.certify(device.key, "laptop", now - 10, now + 10)})}}};
   }
   json& cert(json& doc) const { return doc["humans"][0]["devices"][0]["certificate"]; }
 };
@@ -145,35 +148,49 @@ TEST_F(DirectoryChecks, EachCheckFailsOnItsOwn) {
        invalid + "humans[0]: unknown key \"devices\""},
       {"v1 human in v2", 2, [](json& d) { d["humans"][0].erase("devices"); },
        invalid + "humans[0]: missing key \"devices\""},
-      {"humans not an array", 1, [](json& d) { d["humans"] = json::object(); }, invalid + "humans: expected an array"},
+      {"humans not an array", 1, [](json& d) { d["humans"] = json::object(); },
+       invalid + "humans: expected an array"},
       {"name not text", 1, [](json& d) { d["humans"][0]["display_name"] = 7; },
        invalid + "humans[0].display_name: expected a string"},
-      {"key of 31 bytes", 1, [&](json& d) { d["humans"][0]["root_public_key"] = key_of(std::vector<int>(31, 1)); },
+      {"key of 31 bytes", 1,
+       [&](json& d) { d["humans"][0]["root_public_key"] = key_of(std::vector<int>(31, 1)); },
        invalid + "humans[0].root_public_key: expected an array of 32"},
-      {"key of 33 bytes", 1, [&](json& d) { d["humans"][0]["root_public_key"] = key_of(std::vector<int>(33, 1)); },
+      {"key of 33 bytes", 1,
+       [&](json& d) { d["humans"][0]["root_public_key"] = key_of(std::vector<int>(33, 1)); },
        invalid + "humans[0].root_public_key"},
-      {"key with 256", 1, [](json& d) { d["humans"][0]["root_public_key"][5] = 256; }, invalid + "humans[0].root_public_key"},
-      {"key with -1", 1, [](json& d) { d["humans"][0]["root_public_key"][5] = -1; }, invalid + "humans[0].root_public_key"},
-      {"key with 1.0", 1, [](json& d) { d["humans"][0]["root_public_key"][5] = 1.0; }, invalid + "humans[0].root_public_key"},
-      {"v1 non-canonical key", 1, [&](json& d) { d["humans"][0]["root_public_key"] = key_json(non_canonical); },
+      {"key with 256", 1, [](json& d) { d["humans"][0]["root_public_key"][5] = 256; },
+       invalid + "humans[0].root_public_key"},
+      {"key with -1", 1, [](json& d) { d["humans"][0]["root_public_key"][5] = -1; },
+       invalid + "humans[0].root_public_key"},
+      {"key with 1.0", 1, [](json& d) { d["humans"][0]["root_public_key"][5] = 1.0; },
+       invalid + "humans[0].root_public_key"},
+      {"v1 non-canonical key", 1,
+       [&](json& d) { d["humans"][0]["root_public_key"] = key_json(non_canonical); },
        "Identity directory contains an invalid human root key"},
-      {"v1 small-order key", 1, [&](json& d) { d["humans"][0]["root_public_key"] = key_json(small_order); },
+      {"v1 small-order key", 1,
+       [&](json& d) { d["humans"][0]["root_public_key"] = key_json(small_order); },
        "Identity directory contains an invalid human root key"},
-      {"v1 duplicate key, other name", 1, [&](json& d) { d["humans"].push_back(v1_human(ana.key, "Anna")); },
+      {"v1 duplicate key, other name", 1,
+       [&](json& d) { d["humans"].push_back(v1_human(ana.key, "Anna")); },
        "Identity directory contains a duplicate human root key"},
       {"v1 blank name", 1, [](json& d) { d["humans"][0]["display_name"] = "   "; },
        "Identity directory contains an invalid display name"},
-      {"v1 name of 129 bytes", 1, [](json& d) { d["humans"][0]["display_name"] = " " + std::string(129, 'a') + " "; },
+      {"v1 name of 129 bytes", 1,
+       [](json& d) { d["humans"][0]["display_name"] = " " + std::string(129, 'a') + " "; },
        "Identity directory contains an invalid display name"},
-      {"v1 name of 128 bytes", 1, [](json& d) { d["humans"][0]["display_name"] = " " + std::string(128, 'a') + " "; }, ""},
+      {"v1 name of 128 bytes", 1,
+       [](json& d) { d["humans"][0]["display_name"] = " " + std::string(128, 'a') + " "; }, ""},
       {"v1 name with tab", 1, [](json& d) { d["humans"][0]["display_name"] = "An\ta"; },
        "Identity directory contains an invalid display name"},
       {"v1 name with C1 control", 1, [](json& d) { d["humans"][0]["display_name"] = "An\u0085a"; },
        "Identity directory contains an invalid display name"},
-      {"v1 name with DEL", 1, [](json& d) { d["humans"][0]["display_name"] = "An\x7f" "a"; },
+      {"v1 name with DEL", 1,
+       [](json& d) { d["humans"][0]["display_name"] = std::string("An\x7f") + "a"; },
        "Identity directory contains an invalid display name"},
-      {"v2 padded name", 2, [](json& d) { d["humans"][0]["display_name"] = " Ana"; }, invalid + "humans[0]: display_name"},
-      {"v2 invalid root key", 2, [&](json& d) { d["humans"][0]["root_public_key"] = key_json(non_canonical); },
+      {"v2 padded name", 2, [](json& d) { d["humans"][0]["display_name"] = " Ana"; },
+       invalid + "humans[0]: display_name"},
+      {"v2 invalid root key", 2,
+       [&](json& d) { d["humans"][0]["root_public_key"] = key_json(non_canonical); },
        invalid + "humans[0]: root_public_key"},
       {"v2 duplicate root key", 2, [&](json& d) { d["humans"].push_back(v2_human(ana, "Anna")); },
        invalid + "humans[1]: root_public_key repeats"},
@@ -183,37 +200,65 @@ TEST_F(DirectoryChecks, EachCheckFailsOnItsOwn) {
        invalid + "humans[0].devices[0].certificate.signature: expected 64-byte signature, got 65"},
       {"signature with 256", 2, [&](json& d) { cert(d)["signature"][0] = 256; },
        invalid + "humans[0].devices[0].certificate.signature: expected an array of integers"},
-      {"signature altered", 2, [&](json& d) { cert(d)["signature"][0] = cert(d)["signature"][0].get<int>() ^ 1; },
+      {"signature altered", 2,
+       [&](json& d) { cert(d)["signature"][0] = cert(d)["signature"][0].get<int>() ^ 1; },
        invalid + "humans[0].devices[0]: certificate signature does not verify"},
       {"label altered after signing", 2, [&](json& d) { cert(d)["device_label"] = "phone"; },
        invalid + "humans[0].devices[0]: certificate signature does not verify"},
-      {"capability altered after signing", 2, [&](json& d) { cert(d)["capabilities"]["can_admit_devices"] = true; },
+      {"capability altered after signing", 2,
+       [&](json& d) { cert(d)["capabilities"]["can_admit_devices"] = true; },
        invalid + "humans[0].devices[0]: certificate signature does not verify"},
       {"certified by someone else", 2,
-       [&](json& d) { d["humans"][0]["devices"][0]["certificate"] = cert_json(bob.certify(device.key, "laptop", now - 10, now + 10)); },
+       [&](json& d) {
+         d["humans"][0]["devices"][0]["certificate"] =
+             cert_json(bob.certify(device.key, "laptop", now - 10, now + 10));
+       },
        invalid + "humans[0].devices[0]: certificate is signed by another"},
       {"invalid device key", 2,
-       [&](json& d) { cert(d) = cert_json(ana.certify(non_canonical, "laptop", now - 10, std::nullopt)); },
+       [&](json& d) {
+         cert(d) = cert_json(ana.certify(non_canonical, "laptop", now - 10, std::nullopt));
+       },
        invalid + "humans[0].devices[0]: device_public_key"},
       {"device listed twice", 2,
-       [&](json& d) { d["humans"][0]["devices"].push_back({{"certificate", cert_json(ana.certify(device.key, "again", now, std::nullopt))}}); },
+       [&](json& d) {
+         d["humans"][0]["devices"].push_back(
+             {{"certificate", cert_json(ana.certify(device.key, "again", now, std::nullopt))}});
+       },
        invalid + "humans[0].devices[1]: device_public_key repeats"},
-      {"expires when issued", 2, [&](json& d) { cert(d) = cert_json(ana.certify(device.key, "laptop", now - 10, now - 10)); },
+      {"expires when issued", 2,
+       [&](json& d) { cert(d) = cert_json(ana.certify(device.key, "laptop", now - 10, now - 10)); },
        invalid + "humans[0].devices[0]: certificate expires before"},
       {"issued beyond the clock tolerance", 2,
-       [&](json& d) { cert(d) = cert_json(ana.certify(device.key, "laptop", now + TrustedIdentityProjectionV2::issue_time_tolerance_ns + 1, std::nullopt)); },
+       [&](json& d) {
+         cert(d) = cert_json(ana.certify(
+             device.key, "laptop", now + TrustedIdentityProjectionV2::issue_time_tolerance_ns + 1,
+             std::nullopt));
+       },
        invalid + "humans[0].devices[0]: certificate is issued in the future"},
       {"issued within the clock tolerance", 2,
-       [&](json& d) { cert(d) = cert_json(ana.certify(device.key, "laptop", now + TrustedIdentityProjectionV2::issue_time_tolerance_ns, std::nullopt)); },
+       [&](json& d) {
+         cert(d) = cert_json(ana.certify(device.key, "laptop",
+                                         now + TrustedIdentityProjectionV2::issue_time_tolerance_ns,
+                                         std::nullopt));
+       },
        ""},
-      {"expiry null", 2, [&](json& d) { cert(d) = cert_json(ana.certify(device.key, "laptop", now, std::nullopt)); cert(d)["expires_at_ns"] = nullptr; }, ""},
-      {"expiry negative", 2, [&](json& d) { cert(d)["expires_at_ns"] = -1; }, invalid + "humans[0].devices[0].certificate.expires_at_ns"},
-      {"issue time over 64 bits", 2, [&](json& d) { cert(d)["issued_at_ns"] = 18446744073709551616.0; },
+      {"expiry null", 2,
+       [&](json& d) {
+         cert(d) = cert_json(ana.certify(device.key, "laptop", now, std::nullopt));
+         cert(d)["expires_at_ns"] = nullptr;
+       },
+       ""},
+      {"expiry negative", 2, [&](json& d) { cert(d)["expires_at_ns"] = -1; },
+       invalid + "humans[0].devices[0].certificate.expires_at_ns"},
+      {"issue time over 64 bits", 2,
+       [&](json& d) { cert(d)["issued_at_ns"] = 18446744073709551616.0; },
        invalid + "humans[0].devices[0].certificate.issued_at_ns"},
       {"capability missing", 2, [&](json& d) { cert(d)["capabilities"].erase("can_act_as_host"); },
        invalid + "humans[0].devices[0].certificate.capabilities: missing key \"can_act_as_host\""},
-      {"capability not boolean", 2, [&](json& d) { cert(d)["capabilities"]["can_act_as_host"] = 1; },
-       invalid + "humans[0].devices[0].certificate.capabilities.can_act_as_host: expected a boolean"},
+      {"capability not boolean", 2,
+       [&](json& d) { cert(d)["capabilities"]["can_act_as_host"] = 1; },
+       invalid +
+           "humans[0].devices[0].certificate.capabilities.can_act_as_host: expected a boolean"},
       {"unknown certificate key", 2, [&](json& d) { cert(d)["serial"] = 1; },
        invalid + "humans[0].devices[0].certificate: unknown key \"serial\""},
       {"unknown device key", 2, [&](json& d) { d["humans"][0]["devices"][0]["note"] = ""; },
@@ -227,7 +272,8 @@ TEST_F(DirectoryChecks, EachCheckFailsOnItsOwn) {
       EXPECT_TRUE(loaded) << c.what << ": " << loaded.error();
     } else {
       ASSERT_FALSE(loaded) << c.what;
-      EXPECT_EQ(loaded.error().substr(0, c.error.size()), c.error) << c.what << ": " << loaded.error();
+      EXPECT_EQ(loaded.error().substr(0, c.error.size()), c.error)
+          << c.what << ": " << loaded.error();
     }
   }
 }
@@ -239,8 +285,8 @@ TEST_F(DirectoryChecks, MalformedTextIsInvalid) {
       "{\"schema_version\": 1, \"humans\": [",
       // The generic reader keeps the last of two keys; the strict one refuses both.
       "{\"schema_version\": 1, \"humans\": [], \"humans\": []}",
-      "{\"schema_version\": 1, \"humans\": [{\"root_public_key\": " + key + ", \"root_public_key\": " + key +
-          ", \"display_name\": \"Ana\"}]}",
+      "{\"schema_version\": 1, \"humans\": [{\"root_public_key\": " + key +
+          ", \"root_public_key\": " + key + ", \"display_name\": \"Ana\"}]}",
       "{\"schema_version\": 1, \"humans\": []}{}",
   };
   for (const std::string& text : texts) {
@@ -262,14 +308,21 @@ TEST_F(DirectoryChecks, KeepsWhatEachVersionPromises) {
   const DeviceCert expired_now = ana.certify(Person().key, "old phone", 5, now);
   const DeviceCert expired_before = ana.certify(Person().key, "older phone", 5, now - 1);
   const DeviceCert kept_second = ana.certify(other_device.key, "desk", 7, now + 1);
-  const json v2 = {{"schema_version", 2},
-                   {"humans", {v2_human(ana, "Ana", {kept_first, expired_now, expired_before, kept_second})}}};
+  const json v2 = {
+      {"schema_version", 2},
+      {"humans", {v2_human(ana, "Ana", {kept_first, expired_now, expired_before, kept_second})}}};
   const auto from_v2 = read_identity_directory(v2.dump(), now);
   ASSERT_TRUE(from_v2) << from_v2.error();
   const std::vector<TrustedDevice> expected = {
-      {.expires_at_ns = std::nullopt, .label = "laptop", .key = device.key, .issued_at_ns = 5,
+      {.expires_at_ns = std::nullopt,
+       .label = "laptop",
+       .key = device.key,
+       .issued_at_ns = 5,
        .capabilities = kept_first.capabilities},
-      {.expires_at_ns = now + 1, .label = "desk", .key = other_device.key, .issued_at_ns = 7,
+      {.expires_at_ns = now + 1,
+       .label = "desk",
+       .key = other_device.key,
+       .issued_at_ns = 7,
        .capabilities = kept_second.capabilities},
   };
   ASSERT_EQ(from_v2->humans.size(), 1u);
@@ -279,14 +332,17 @@ TEST_F(DirectoryChecks, KeepsWhatEachVersionPromises) {
 
 TEST(IdentityDirectoryOrder, ByLowerCasedNameThenRootKey) {
   std::vector<Person> people(5);
-  std::sort(people.begin(), people.end(), [](const Person& a, const Person& b) { return a.key < b.key; });
+  std::sort(people.begin(), people.end(),
+            [](const Person& a, const Person& b) { return a.key < b.key; });
   const json doc = {{"schema_version", 1},
                     {"humans",
-                     {v1_human(people[4].key, "bob"), v1_human(people[3].key, "ÖL"), v1_human(people[2].key, "Anna"),
-                      v1_human(people[1].key, "zed"), v1_human(people[0].key, "anna")}}};
+                     {v1_human(people[4].key, "bob"), v1_human(people[3].key, "ÖL"),
+                      v1_human(people[2].key, "Anna"), v1_human(people[1].key, "zed"),
+                      v1_human(people[0].key, "anna")}}};
   const auto loaded = read_identity_directory(doc.dump(), now);
   ASSERT_TRUE(loaded) << loaded.error();
-  // "öl" sorts after "zed": U+00F6 comes after every ASCII letter. The two Annas tie and go by key.
+  // "öl" sorts after "zed": U+00F6 comes after every ASCII letter. The two Annas tie and go
+  // by key.
   EXPECT_EQ(directory_names(*loaded), "anna|Anna|bob|zed|ÖL");
 }
 
@@ -342,7 +398,8 @@ TEST(IdentityDirectoryFile, WhatIsNotAReadableFileIsUnavailable) {
     ASSERT_FALSE(loaded) << name;
     EXPECT_EQ(loaded.error().rfind("Identity directory unavailable: ", 0), 0u) << loaded.error();
   }
-  EXPECT_TRUE(load_identity_directory(dir / "no_folder" / "people.json", now)) << "a missing folder is a missing file";
+  EXPECT_TRUE(load_identity_directory(dir / "no_folder" / "people.json", now))
+      << "a missing folder is a missing file";
 }
 
 TEST(IdentityDirectoryFile, LocationComesFromTheEnvironmentWhenSet) {
@@ -373,7 +430,8 @@ TEST(IdentityDirectoryLoader, EveryFailureIsAnEmptyDirectoryLoggedOnceUntilItCha
   EXPECT_TRUE(loader.load(now).humans.empty());
   EXPECT_TRUE(loader.load(now).humans.empty());
   EXPECT_EQ(lines(), 2u) << "malformed";
-  write(dir / "people.json", json{{"schema_version", 1}, {"humans", {v1_human(ana.key, "Ana")}}}.dump());
+  write(dir / "people.json",
+        json{{"schema_version", 1}, {"humans", {v1_human(ana.key, "Ana")}}}.dump());
   EXPECT_EQ(directory_names(loader.load(now)), "Ana");
   write(dir / "people.json", padded_directory(identity_directory_max_bytes + 1));
   EXPECT_TRUE(loader.load(now).humans.empty());

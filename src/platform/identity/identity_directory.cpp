@@ -26,8 +26,12 @@ namespace {
 
 constexpr std::string_view default_path = "/run/vemo/identity-projection/trusted-identities.json";
 
-std::string unavailable(int error) { return "Identity directory unavailable: " + os::os_error_text(error); }
-std::string invalid(std::string_view why) { return "Identity directory is invalid: " + std::string(why); }
+std::string unavailable(int error) {
+  return "Identity directory unavailable: " + os::os_error_text(error);
+}
+std::string invalid(std::string_view why) {
+  return "Identity directory is invalid: " + std::string(why);
+}
 const std::string unsupported_schema = "Identity directory has an unsupported schema";
 
 // Finds the top-level "schema_version" with the permissive generic reader, before the strict
@@ -36,7 +40,8 @@ class SchemaSniffer {
  public:
   using json = nlohmann::json;
 
-  std::optional<std::uint64_t> schema;  // the last top-level "schema_version", when an unsigned integer
+  // The last top-level "schema_version", when it is an unsigned integer.
+  std::optional<std::uint64_t> schema;
   bool top_is_object = false;
   std::string syntax_error;
 
@@ -110,7 +115,8 @@ void sort_for_display(std::vector<TrustedHuman>& humans) {
   // UTF-8 byte order is code-point order, so the lower-cased texts compare as bytes.
   std::vector<std::pair<std::string, TrustedHuman>> keyed;
   keyed.reserve(humans.size());
-  for (auto& human : humans) keyed.emplace_back(lower_case_key(human.display_name), std::move(human));
+  for (auto& human : humans)
+    keyed.emplace_back(lower_case_key(human.display_name), std::move(human));
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
     if (a.first != b.first) return a.first < b.first;
     return a.second.root_key < b.second.root_key;
@@ -121,18 +127,21 @@ void sort_for_display(std::vector<TrustedHuman>& humans) {
 tl::expected<IdentityDirectory, std::string> from_v1(std::string_view bytes) {
   auto projection = TrustedIdentityProjectionV1::parse(bytes);
   if (!projection) return tl::unexpected(invalid(projection.error()));
-  if (auto valid = projection->validate(); !valid) return tl::unexpected(invalid(valid.error().text));
+  if (auto valid = projection->validate(); !valid)
+    return tl::unexpected(invalid(valid.error().text));
   IdentityDirectory directory;
   for (const GovernedHumanIdentityV1& human : projection->humans) {
     if (!is_valid_public_key(human.root_public_key))
       return tl::unexpected(std::string("Identity directory contains an invalid human root key"));
     for (const TrustedHuman& earlier : directory.humans)
       if (earlier.root_key == human.root_public_key)
-        return tl::unexpected(std::string("Identity directory contains a duplicate human root key"));
+        return tl::unexpected(
+            std::string("Identity directory contains a duplicate human root key"));
     const std::string_view name = trim_unicode_white_space(human.display_name);
     if (!is_valid_display_name(name))
       return tl::unexpected(std::string("Identity directory contains an invalid display name"));
-    directory.humans.push_back({.display_name = std::string(name), .root_key = human.root_public_key});
+    directory.humans.push_back(
+        {.display_name = std::string(name), .root_key = human.root_public_key});
   }
   return directory;
 }
@@ -140,10 +149,12 @@ tl::expected<IdentityDirectory, std::string> from_v1(std::string_view bytes) {
 tl::expected<IdentityDirectory, std::string> from_v2(std::string_view bytes, std::uint64_t now_ns) {
   auto projection = TrustedIdentityProjectionV2::parse(bytes);
   if (!projection) return tl::unexpected(invalid(projection.error()));
-  if (auto valid = projection->validate(now_ns); !valid) return tl::unexpected(invalid(valid.error().text));
+  if (auto valid = projection->validate(now_ns); !valid)
+    return tl::unexpected(invalid(valid.error().text));
   IdentityDirectory directory;
   for (GovernedHumanIdentityV2& human : projection->humans) {
-    TrustedHuman trusted{.display_name = std::move(human.display_name), .root_key = human.root_public_key};
+    TrustedHuman trusted{.display_name = std::move(human.display_name),
+                         .root_key = human.root_public_key};
     for (GovernedDeviceIdentityV2& device : human.devices) {
       DeviceCert& cert = device.certificate;
       if (cert.expires_at_ns && *cert.expires_at_ns <= now_ns) continue;
@@ -159,8 +170,8 @@ tl::expected<IdentityDirectory, std::string> from_v2(std::string_view bytes, std
 }
 
 // The directory at `path`, or nothing when there is no file there.
-tl::expected<std::optional<IdentityDirectory>, std::string> load_at(const std::filesystem::path& path,
-                                                                    std::uint64_t now_ns) {
+tl::expected<std::optional<IdentityDirectory>, std::string> load_at(
+    const std::filesystem::path& path, std::uint64_t now_ns) {
   // Non-blocking, so that a pipe put in the file's place cannot stall the interface thread.
   os::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd.valid()) {
@@ -228,8 +239,8 @@ tl::expected<IdentityDirectory, std::string> read_identity_directory(std::string
   return directory;
 }
 
-tl::expected<IdentityDirectory, std::string> load_identity_directory(const std::filesystem::path& path,
-                                                                     std::uint64_t now_ns) {
+tl::expected<IdentityDirectory, std::string> load_identity_directory(
+    const std::filesystem::path& path, std::uint64_t now_ns) {
   auto loaded = load_at(path, now_ns);
   if (!loaded) return tl::unexpected(std::move(loaded.error()));
   return loaded->value_or(IdentityDirectory{});
@@ -239,7 +250,8 @@ tl::expected<IdentityDirectory, std::string> load_identity_directory() {
   return load_identity_directory(identity_directory_path(), identity_clock_now_ns());
 }
 
-IdentityDirectoryLoader::IdentityDirectoryLoader(std::filesystem::path path) : m_path(std::move(path)) {}
+IdentityDirectoryLoader::IdentityDirectoryLoader(std::filesystem::path path)
+    : m_path(std::move(path)) {}
 
 IdentityDirectory IdentityDirectoryLoader::load(std::uint64_t now_ns) {
   auto loaded = load_at(m_path, now_ns);

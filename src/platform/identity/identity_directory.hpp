@@ -54,8 +54,8 @@ tl::expected<IdentityDirectory, std::string> read_identity_directory(std::string
                                                                      std::uint64_t now_ns);
 
 // The directory at `path`; a missing file is an empty directory, not an error.
-tl::expected<IdentityDirectory, std::string> load_identity_directory(const std::filesystem::path& path,
-                                                                     std::uint64_t now_ns);
+tl::expected<IdentityDirectory, std::string> load_identity_directory(
+    const std::filesystem::path& path, std::uint64_t now_ns);
 // The same from identity_directory_path() at identity_clock_now_ns().
 tl::expected<IdentityDirectory, std::string> load_identity_directory();
 

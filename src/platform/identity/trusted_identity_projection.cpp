@@ -29,7 +29,8 @@ class RecordReader {
   const std::string& error() const { return m_error; }
 
   bool fail(std::string_view what) {
-    if (m_error.empty()) m_error = m_path.empty() ? std::string(what) : m_path + ": " + std::string(what);
+    if (m_error.empty())
+      m_error = m_path.empty() ? std::string(what) : m_path + ": " + std::string(what);
     return false;
   }
 
@@ -68,7 +69,8 @@ class RecordReader {
 
   template <class T>
   bool plain(ObjectReader& object, std::string_view key, T& out, std::string_view expected) {
-    return member(object, key, [&](Value v) { return strict_json::decode(v, out) || fail(expected); });
+    return member(object, key,
+                  [&](Value v) { return strict_json::decode(v, out) || fail(expected); });
   }
 
   template <class T, class Read>
@@ -128,19 +130,21 @@ bool read_cert(RecordReader& r, Value value, DeviceCert& out) {
   if (!r.plain(*o, "user_public_key", out.user_public_key, expected_key) ||
       !r.plain(*o, "device_public_key", out.device_public_key, expected_key) ||
       !r.plain(*o, "device_label", out.device_label, "expected a string") ||
-      !r.member(*o, "capabilities", [&](Value v) { return read_capabilities(r, v, out.capabilities); }) ||
+      !r.member(*o, "capabilities",
+                [&](Value v) { return read_capabilities(r, v, out.capabilities); }) ||
       !r.plain(*o, "issued_at_ns", out.issued_at_ns, "expected an unsigned 64-bit integer"))
     return false;
   // May be absent or null: both mean the certificate never expires.
-  if (o->find("expires_at_ns") &&
-      !r.plain(*o, "expires_at_ns", out.expires_at_ns, "expected an unsigned 64-bit integer or null"))
+  if (o->find("expires_at_ns") && !r.plain(*o, "expires_at_ns", out.expires_at_ns,
+                                           "expected an unsigned 64-bit integer or null"))
     return false;
   return r.member(*o, "signature", [&](Value v) { return read_signature(r, v, out.signature); });
 }
 
 bool read_device(RecordReader& r, Value value, GovernedDeviceIdentityV2& out) {
   auto o = r.open(value, {"certificate"});
-  return o && r.member(*o, "certificate", [&](Value v) { return read_cert(r, v, out.certificate); });
+  return o &&
+         r.member(*o, "certificate", [&](Value v) { return read_cert(r, v, out.certificate); });
 }
 
 bool read_human(RecordReader& r, Value value, GovernedHumanIdentityV1& out) {
@@ -162,7 +166,8 @@ bool read_human(RecordReader& r, Value value, GovernedHumanIdentityV2& out) {
 
 template <class Projection>
 tl::expected<Projection, std::string> parse_projection(std::string_view bytes) {
-  if (bytes.size() > max_projection_bytes) return tl::unexpected(std::string("the text is too long"));
+  if (bytes.size() > max_projection_bytes)
+    return tl::unexpected(std::string("the text is too long"));
   thread_local strict_json::Document document;
   if (!document.parse(bytes))
     return tl::unexpected(std::string(
@@ -171,9 +176,11 @@ tl::expected<Projection, std::string> parse_projection(std::string_view bytes) {
   Projection out;
   auto o = r.open(document.root(), {"schema_version", "humans"});
   const bool ok =
-      o && r.plain(*o, "schema_version", out.schema_version, "expected an unsigned 32-bit integer") &&
+      o &&
+      r.plain(*o, "schema_version", out.schema_version, "expected an unsigned 32-bit integer") &&
       r.member(*o, "humans", [&](Value v) {
-        return r.array(v, out.humans, [&](Value h, auto& human) { return read_human(r, h, human); });
+        return r.array(v, out.humans,
+                       [&](Value h, auto& human) { return read_human(r, h, human); });
       });
   if (!ok) return tl::unexpected(r.error());
   return out;
@@ -202,9 +209,7 @@ void append_bytes(std::string& out, const std::array<std::uint8_t, N>& bytes) {
 
 // The curve and signature calls need no randomness, but libsodium asks to be set up before any
 // use; doing it here keeps callers from having to know.
-void ensure_sodium() {
-  [[maybe_unused]] static const int ready = sodium_init();
-}
+void ensure_sodium() { [[maybe_unused]] static const int ready = sodium_init(); }
 
 }  // namespace
 
@@ -217,7 +222,8 @@ std::string device_cert_signed_bytes(const DeviceCert& cert) {
   out += cert.device_label;
   const DeviceCapabilities& c = cert.capabilities;
   out.push_back(static_cast<char>((c.can_own_workspaces ? 1 : 0) | (c.can_admit_devices ? 2 : 0) |
-                                  (c.can_act_as_host ? 4 : 0) | (c.can_read_all_workspaces ? 8 : 0)));
+                                  (c.can_act_as_host ? 4 : 0) |
+                                  (c.can_read_all_workspaces ? 8 : 0)));
   append_u64(out, cert.issued_at_ns);
   out.push_back(cert.expires_at_ns ? '\1' : '\0');
   append_u64(out, cert.expires_at_ns.value_or(0));
@@ -284,16 +290,19 @@ tl::expected<void, TrustedIdentityProjectionError> TrustedIdentityProjectionV2::
   using Kind = TrustedIdentityProjectionError::Kind;
   ensure_sodium();
   if (schema_version != 2)
-    return tl::unexpected(TrustedIdentityProjectionError{Kind::UnsupportedSchema, "schema_version is not 2"});
+    return tl::unexpected(
+        TrustedIdentityProjectionError{Kind::UnsupportedSchema, "schema_version is not 2"});
   const std::uint64_t latest_issue =
       now_ns > UINT64_MAX - issue_time_tolerance_ns ? UINT64_MAX : now_ns + issue_time_tolerance_ns;
   for (std::size_t h = 0; h < humans.size(); ++h) {
     const GovernedHumanIdentityV2& human = humans[h];
     if (!is_valid_public_key(human.root_public_key))
-      return tl::unexpected(error(Kind::InvalidRootKey, h, "root_public_key is not a valid Ed25519 key"));
+      return tl::unexpected(
+          error(Kind::InvalidRootKey, h, "root_public_key is not a valid Ed25519 key"));
     for (std::size_t earlier = 0; earlier < h; ++earlier)
       if (humans[earlier].root_public_key == human.root_public_key)
-        return tl::unexpected(error(Kind::DuplicateRootKey, h, "root_public_key repeats an earlier person's"));
+        return tl::unexpected(
+            error(Kind::DuplicateRootKey, h, "root_public_key repeats an earlier person's"));
     // Version 2 names are shown as stored, so they must already be in their trimmed form.
     if (trim_unicode_white_space(human.display_name) != human.display_name ||
         !is_valid_display_name(human.display_name))
@@ -311,17 +320,17 @@ tl::expected<void, TrustedIdentityProjectionError> TrustedIdentityProjectionV2::
           return tl::unexpected(device_error(Kind::DuplicateDeviceKey, h, d,
                                              "device_public_key repeats an earlier device's"));
       if (cert.expires_at_ns && *cert.expires_at_ns <= cert.issued_at_ns)
-        return tl::unexpected(device_error(Kind::InvalidValidity, h, d,
-                                           "certificate expires before it is issued"));
+        return tl::unexpected(
+            device_error(Kind::InvalidValidity, h, d, "certificate expires before it is issued"));
       if (cert.issued_at_ns > latest_issue)
-        return tl::unexpected(device_error(Kind::IssuedInFuture, h, d,
-                                           "certificate is issued in the future"));
+        return tl::unexpected(
+            device_error(Kind::IssuedInFuture, h, d, "certificate is issued in the future"));
       const std::string message = device_cert_signed_bytes(cert);
       if (crypto_sign_verify_detached(cert.signature.data(),
                                       reinterpret_cast<const unsigned char*>(message.data()),
                                       message.size(), cert.user_public_key.data()) != 0)
-        return tl::unexpected(device_error(Kind::BadSignature, h, d,
-                                           "certificate signature does not verify"));
+        return tl::unexpected(
+            device_error(Kind::BadSignature, h, d, "certificate signature does not verify"));
     }
   }
   return {};
