@@ -443,5 +443,27 @@ TEST(IdentityDirectoryLoader, EveryFailureIsAnEmptyDirectoryLoggedOnceUntilItCha
   spdlog::set_default_logger(previous);
 }
 
+TEST(IdentityDirectoryLoader, UnchangedBytesStillFollowTheClock) {
+  testing::TestDir dir;
+  const Person ana, laptop, phone;
+  const std::uint64_t latest_issue = now + TrustedIdentityProjectionV2::issue_time_tolerance_ns;
+  const json doc = {{"schema_version", 2},
+                    {"humans",
+                     {v2_human(ana, "Ana",
+                               {ana.certify(laptop.key, "laptop", latest_issue, std::nullopt),
+                                ana.certify(phone.key, "phone", 1, now + 5)})}}};
+  write(dir / "people.json", doc.dump());
+  IdentityDirectoryLoader loader(dir / "people.json");
+  const auto device_count = [&](std::uint64_t at) {
+    const IdentityDirectory directory = loader.load(at);
+    return directory.humans.empty() ? -1 : static_cast<int>(directory.humans[0].devices.size());
+  };
+  EXPECT_EQ(device_count(now), 2);
+  EXPECT_EQ(device_count(now + 5), 1) << "the phone expired since the last load";
+  EXPECT_EQ(device_count(now + 4), 2) << "the clock went back";
+  EXPECT_EQ(device_count(now - 1), -1) << "the laptop is now issued too far ahead";
+  EXPECT_EQ(device_count(now), 2);
+}
+
 }  // namespace
 }  // namespace vemo::identity

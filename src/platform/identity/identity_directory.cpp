@@ -157,7 +157,6 @@ tl::expected<IdentityDirectory, std::string> from_v2(std::string_view bytes, std
                          .root_key = human.root_public_key};
     for (GovernedDeviceIdentityV2& device : human.devices) {
       DeviceCert& cert = device.certificate;
-      if (cert.expires_at_ns && *cert.expires_at_ns <= now_ns) continue;
       trusted.devices.push_back({.expires_at_ns = cert.expires_at_ns,
                                  .label = std::move(cert.device_label),
                                  .key = cert.device_public_key,
@@ -169,9 +168,8 @@ tl::expected<IdentityDirectory, std::string> from_v2(std::string_view bytes, std
   return directory;
 }
 
-// The directory at `path`, or nothing when there is no file there.
-tl::expected<std::optional<IdentityDirectory>, std::string> load_at(
-    const std::filesystem::path& path, std::uint64_t now_ns) {
+// The bytes of the file at `path`, or nothing when there is no file there.
+tl::expected<std::optional<std::string>, std::string> read_file(const std::filesystem::path& path) {
   // Non-blocking, so that a pipe put in the file's place cannot stall the interface thread.
   os::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd.valid()) {
@@ -195,28 +193,14 @@ tl::expected<std::optional<IdentityDirectory>, std::string> load_at(
     if (bytes.size() > identity_directory_max_bytes)
       return tl::unexpected(std::string("Identity directory exceeds its size bound"));
   }
-  auto directory = read_identity_directory(bytes, now_ns);
-  if (!directory) return tl::unexpected(std::move(directory.error()));
-  return std::move(*directory);
+  return bytes;
 }
 
-}  // namespace
-
-std::filesystem::path identity_directory_path() {
-  const char* set = std::getenv("VEMO_TRUSTED_IDENTITIES");
-  if (set && *set) return std::filesystem::path(set);
-  return std::filesystem::path(default_path);
-}
-
-std::uint64_t identity_clock_now_ns() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
-  if (ns < 0) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(ns);
-}
-
-tl::expected<IdentityDirectory, std::string> read_identity_directory(std::string_view bytes,
-                                                                     std::uint64_t now_ns) {
+// The directory with every device of every person, sorted for display: all the work that
+// does not depend on the time, except the check of issue times, which only loosens as the
+// clock advances.
+tl::expected<IdentityDirectory, std::string> read_all_devices(std::string_view bytes,
+                                                              std::uint64_t now_ns) {
   SchemaSniffer sniffer;
   bool parsed = false;
   try {
@@ -239,11 +223,43 @@ tl::expected<IdentityDirectory, std::string> read_identity_directory(std::string
   return directory;
 }
 
+// Leaves out devices whose certificate expires at or before `now_ns`; the rest keep their order.
+IdentityDirectory without_expired(IdentityDirectory directory, std::uint64_t now_ns) {
+  for (TrustedHuman& human : directory.humans)
+    std::erase_if(human.devices, [&](const TrustedDevice& device) {
+      return device.expires_at_ns && *device.expires_at_ns <= now_ns;
+    });
+  return directory;
+}
+
+}  // namespace
+
+std::filesystem::path identity_directory_path() {
+  const char* set = std::getenv("VEMO_TRUSTED_IDENTITIES");
+  if (set && *set) return std::filesystem::path(set);
+  return std::filesystem::path(default_path);
+}
+
+std::uint64_t identity_clock_now_ns() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+  if (ns < 0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(ns);
+}
+
+tl::expected<IdentityDirectory, std::string> read_identity_directory(std::string_view bytes,
+                                                                     std::uint64_t now_ns) {
+  auto directory = read_all_devices(bytes, now_ns);
+  if (!directory) return tl::unexpected(std::move(directory.error()));
+  return without_expired(std::move(*directory), now_ns);
+}
+
 tl::expected<IdentityDirectory, std::string> load_identity_directory(
     const std::filesystem::path& path, std::uint64_t now_ns) {
-  auto loaded = load_at(path, now_ns);
-  if (!loaded) return tl::unexpected(std::move(loaded.error()));
-  return loaded->value_or(IdentityDirectory{});
+  const auto bytes = read_file(path);
+  if (!bytes) return tl::unexpected(bytes.error());
+  if (!*bytes) return IdentityDirectory{};
+  return read_identity_directory(**bytes, now_ns);
 }
 
 tl::expected<IdentityDirectory, std::string> load_identity_directory() {
@@ -254,22 +270,39 @@ IdentityDirectoryLoader::IdentityDirectoryLoader(std::filesystem::path path)
     : m_path(std::move(path)) {}
 
 IdentityDirectory IdentityDirectoryLoader::load(std::uint64_t now_ns) {
-  auto loaded = load_at(m_path, now_ns);
-  std::optional<std::string> problem;
-  if (!loaded)
-    problem = loaded.error();
-  else if (!*loaded)
-    problem = "no file";
-  if (problem && problem != m_last_problem) {
-    if (loaded)
-      spdlog::info("no trusted identity directory at {}; people are shown by key",
-                   text::lossy_utf8(m_path.native()));
-    else
-      spdlog::warn("{} ({}); people are shown by key", *problem, text::lossy_utf8(m_path.native()));
+  static const std::string missing = "no file";
+  const auto note = [&](std::optional<std::string> problem) {
+    if (problem && problem != m_last_problem) {
+      if (*problem == missing)
+        spdlog::info("no trusted identity directory at {}; people are shown by key",
+                     text::lossy_utf8(m_path.native()));
+      else
+        spdlog::warn("{} ({}); people are shown by key", *problem,
+                     text::lossy_utf8(m_path.native()));
+    }
+    m_last_problem = std::move(problem);
+  };
+
+  const auto bytes = read_file(m_path);
+  if (!bytes || !*bytes) {
+    m_checked.reset();
+    note(bytes ? missing : bytes.error());
+    return {};
   }
-  m_last_problem = std::move(problem);
-  if (!loaded || !*loaded) return {};
-  return std::move(**loaded);
+  // Checking every certificate's signature takes tens of milliseconds for a full file, too long
+  // to repeat on each refresh while the file stays the same. A later clock cannot make checked
+  // bytes invalid, only expire devices; an earlier one (the clock was set back) checks again.
+  if (!m_checked || m_checked->bytes != **bytes || now_ns < m_checked->at_ns) {
+    m_checked.reset();
+    auto loaded = read_all_devices(**bytes, now_ns);
+    if (!loaded) {
+      note(loaded.error());
+      return {};
+    }
+    m_checked = Checked{**bytes, std::move(*loaded), now_ns};
+  }
+  note(std::nullopt);
+  return without_expired(m_checked->directory, now_ns);
 }
 
 const TrustedHuman* find_human(const IdentityDirectory& directory, const PublicKey& key) {

@@ -61,15 +61,24 @@ tl::expected<IdentityDirectory, std::string> load_identity_directory();
 
 // Loads the directory again and again (on every refresh) and turns every failure into an
 // empty directory. Each new failure, and the file going missing, is logged once; a failure that
-// persists from one load to the next is not logged again.
+// persists from one load to the next is not logged again. Unchanged bytes are not checked
+// again; only their devices' expiry is.
 class IdentityDirectoryLoader {
  public:
   explicit IdentityDirectoryLoader(std::filesystem::path path = identity_directory_path());
   IdentityDirectory load(std::uint64_t now_ns = identity_clock_now_ns());
 
  private:
+  // The last bytes that passed every check, with everything read from them.
+  struct Checked {
+    std::string bytes;
+    IdentityDirectory directory;  // every device, expired or not
+    std::uint64_t at_ns = 0;
+  };
+
   std::filesystem::path m_path;
   std::optional<std::string> m_last_problem;
+  std::optional<Checked> m_checked;
 };
 
 // The first person whose root key is `key`, or nullptr. The pointer lives as long as
