@@ -3,6 +3,7 @@
 #include "command/folder_commands.hpp"
 #include "command/resource_id.hpp"
 #include "i18n/catalog.hpp"
+#include "collab/availability.hpp"
 #include "model/classification.hpp"
 
 namespace vemo::command {
@@ -114,6 +115,17 @@ std::vector<actions::Resource> entry_resources(const std::vector<model::FileEntr
     }
     out.push_back(command("properties", "files-menu-properties", ActionKind::View, "properties"));
     if (!in_trash) {
+      using collab::AvailabilityAction;
+      if (entry.availability)
+        out.push_back(command("availability", "files-availability-title-short", ActionKind::View, "availability"));
+      if (collab::availability_eligible(entry, AvailabilityAction::KeepOffline))
+        out.push_back(command("keep-offline", "files-keep-offline", ActionKind::Effect, "keep-offline"));
+      if (collab::availability_eligible(entry, AvailabilityAction::UseAutomatic))
+        out.push_back(command("automatic-storage", "files-use-automatic-storage", ActionKind::Effect, "automatic-storage"));
+      if (collab::availability_eligible(entry, AvailabilityAction::FreeLocalSpace))
+        out.push_back(command("free-local-space", "files-free-local-space", ActionKind::Effect, "free-local-space"));
+      if (collab::availability_eligible(entry, AvailabilityAction::RetryDownload))
+        out.push_back(command("retry-download", "files-retry-download", ActionKind::Effect, "retry-transfer"));
       out.push_back(command("compress", "files-archive-compress", ActionKind::Effect, "compress"));
       if (!entry.is_dir && model::is_archive(entry.path.fs()))
         out.push_back(command("extract", "files-archive-extract-here", ActionKind::Effect, "extract"));

@@ -21,6 +21,7 @@
 #include "files_app/operations.hpp"
 #include "fileops/archive.hpp"
 #include "fileops/operation_queue.hpp"
+#include "collab/availability.hpp"
 #include "model/file_entry.hpp"
 #include "model/sorting.hpp"
 #include "platform/background/slot.hpp"
@@ -254,6 +255,16 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::ExtractHere&);
   bool apply(const msg::ExtractArchive&);
   bool apply(const msg::Compress&);
+  bool apply(const msg::KeepOffline&);
+  bool apply(const msg::UseAutomaticStorage&);
+  bool apply(const msg::FreeLocalSpace&);
+  bool apply(const msg::RetryDownload&);
+  bool apply(const msg::ConfirmDestructiveEviction& m);
+  bool apply(const msg::ShowAvailability& m);
+  // The selected entries the availability action applies to, in selection order.
+  std::vector<const model::FileEntry*> eligible_selection(collab::AvailabilityAction action) const;
+  // Reads the folder again in place, keeping the selection, after a request to the service.
+  void reread_in_place();
   // Extracts each archive next to itself, one after another, on the worker.
   std::uint64_t extract_archives(std::vector<std::filesystem::path> archives);
   bool apply(const msg::ConfirmSheet&);

@@ -429,6 +429,7 @@ bool FileExplorerWidget::apply(const msg::ConfirmSheet&) {
   switch (*confirmed.content.action) {
     case views::SheetActionKind::PermanentDelete: permanently_delete(confirmed.paths); break;
     case views::SheetActionKind::EmptyTrash: empty_trash(); break;
+    case views::SheetActionKind::DestructiveEviction: apply(msg::ConfirmDestructiveEviction{confirmed.paths}); break;
     case views::SheetActionKind::CancelOperations: apply(msg::CancelAllOperations{}); break;
     case views::SheetActionKind::QuitCancellingOperations:
       apply(msg::CancelAllOperations{});
@@ -670,6 +671,11 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::file_opera
     else if (command == "purge" && is_trash()) message = msg::RequestPermanentDelete{};
     else if (command == "properties") message = msg::ShowProperties{path};
     else if (command == "extract") message = msg::ExtractHere{};
+    else if (command == "availability") message = msg::ShowAvailability{path};
+    else if (command == "keep-offline") message = msg::KeepOffline{};
+    else if (command == "automatic-storage") message = msg::UseAutomaticStorage{};
+    else if (command == "free-local-space") message = msg::FreeLocalSpace{};
+    else if (command == "retry-transfer") message = msg::RetryDownload{};
     else if (command == "compress") message = msg::Compress{};
     if (!message) return InvokeOutcome::NotHandled;
     if (!update(*message)) return tl::unexpected(std::string("file operation could not be applied"));

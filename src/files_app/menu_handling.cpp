@@ -73,6 +73,18 @@ ContextMenuFacts FileExplorerWidget::context_facts() const {
   for (const std::size_t i : m_selection.selected())
     if (i < m_entries.size() && !m_entries[i].is_dir && model::is_archive(m_entries[i].path.fs()))
       facts.selection_has_archive = true;
+  using collab::AvailabilityAction;
+  facts.can_keep_offline = !eligible_selection(AvailabilityAction::KeepOffline).empty();
+  facts.can_use_automatic = !eligible_selection(AvailabilityAction::UseAutomatic).empty();
+  facts.can_free_local_space = !eligible_selection(AvailabilityAction::FreeLocalSpace).empty();
+  facts.can_retry_download = !eligible_selection(AvailabilityAction::RetryDownload).empty();
+  for (const std::size_t i : m_selection.selected())
+    if (i < m_entries.size() && collab::pinned_by_parent(m_entries[i])) facts.pinned_by_parent_only = true;
+  if (facts.can_use_automatic) facts.pinned_by_parent_only = false;
+  if (facts.selected == 1) {
+    const std::size_t only = m_selection.selected().front();
+    if (only < m_entries.size() && m_entries[only].availability) facts.single_with_availability = m_entries[only].path.fs();
+  }
   facts.clipboard_has_paths = !m_clipboard.empty();
   facts.has_templates = !templates().empty();
   facts.location_is_favourite = is_favourite(m_location);

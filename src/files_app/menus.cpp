@@ -67,8 +67,21 @@ Menu context_menu(const ContextMenuFacts& facts) {
     // Send to Nearby Device (one entry) comes before these, the availability rows after.
     if (facts.selection_has_archive) menu.push_back(MenuItem::plain(tr("files-archive-extract-here"), msg::ExtractHere{}));
     menu.push_back(MenuItem::plain(tr("files-archive-compress"), msg::Compress{}));
+    const bool availability_rows = facts.can_keep_offline || facts.can_use_automatic || facts.pinned_by_parent_only ||
+                                   facts.can_free_local_space || facts.can_retry_download;
+    if (availability_rows) menu.push_back(MenuItem::separator());
+    if (facts.can_keep_offline) menu.push_back(MenuItem::plain(tr("files-keep-offline"), msg::KeepOffline{}));
+    if (facts.can_use_automatic)
+      menu.push_back(MenuItem::plain(tr("files-use-automatic-storage"), msg::UseAutomaticStorage{}));
+    else if (facts.pinned_by_parent_only)
+      menu.push_back(MenuItem::plain(tr("files-pinned-by-parent"), std::nullopt));
+    if (facts.can_free_local_space) menu.push_back(MenuItem::plain(tr("files-free-local-space"), msg::FreeLocalSpace{}));
+    if (facts.can_retry_download) menu.push_back(MenuItem::plain(tr("files-retry-download"), msg::RetryDownload{}));
     if (n == 1 && facts.cursor_path)
       menu.push_back(MenuItem::plain(tr("files-menu-properties"), msg::ShowProperties{*facts.cursor_path}));
+    if (n == 1 && facts.single_with_availability)
+      menu.push_back(
+          MenuItem::plain(tr("files-availability-title-short"), msg::ShowAvailability{*facts.single_with_availability}));
     // After Properties: the sharing, revoke and history rows of one collaborative entry.
   }
   if (facts.clipboard_has_paths) menu.push_back(MenuItem::plain(tr("files-menu-paste"), msg::Paste{}));

@@ -43,6 +43,15 @@ struct ContextMenuFacts {
   bool in_trash = false;
   // A selected entry is an archive that can be extracted.
   bool selection_has_archive = false;
+  // The availability rows: whether a selected entry is eligible for each request; whether the
+  // only pins among the selection come from parent folders.
+  bool can_keep_offline = false;
+  bool can_use_automatic = false;
+  bool pinned_by_parent_only = false;
+  bool can_free_local_space = false;
+  bool can_retry_download = false;
+  // The one selected entry when it carries an availability record.
+  std::optional<std::filesystem::path> single_with_availability;
   bool clipboard_has_paths = false;
   bool has_templates = false;
   // The location is one of the favourites (system places never are).

@@ -75,6 +75,15 @@ struct RequestPermanentDelete {};
 // Archives: extract the selected archives next to themselves, extract the archive being
 // browsed, compress the selection into a new ZIP in the shown folder.
 struct ExtractHere {};
+// Where the content of the selected items lives, asked of the collaboration service; and the
+// availability sheet of one entry.
+struct KeepOffline {};
+struct UseAutomaticStorage {};
+struct FreeLocalSpace {};
+struct RetryDownload {};
+// Removing local copies whose safety could not be verified, once confirmed.
+struct ConfirmDestructiveEviction { std::vector<std::filesystem::path> paths; };
+struct ShowAvailability { std::filesystem::path path; };
 struct ExtractArchive {};
 struct Compress {};
 // Menus and sheets. The context menu opens at a point, or where the Menu key puts it (at the
@@ -116,6 +125,7 @@ using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::
                              msg::ShowProperties, msg::ConfirmSheet, msg::CloseSheet, msg::AddFavorite,
                              msg::RemoveFavorite, msg::MoveFavorite, msg::ToggleSidebar, msg::CancelOperation,
                              msg::CancelAllOperations, msg::ShowOperations, msg::ExtractHere, msg::ExtractArchive,
-                             msg::Compress>;
+                             msg::Compress, msg::KeepOffline, msg::UseAutomaticStorage, msg::FreeLocalSpace,
+                             msg::RetryDownload, msg::ConfirmDestructiveEviction, msg::ShowAvailability>;
 
 }  // namespace vemo::app

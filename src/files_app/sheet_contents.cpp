@@ -92,6 +92,51 @@ views::SheetContent properties_sheet(const model::FileEntry& entry) {
   return sheet;
 }
 
+views::SheetContent availability_sheet(const model::FileEntry& entry) {
+  views::SheetContent sheet;
+  sheet.title = i18n::tr_args("files-availability-title", {{"name", entry.name}});
+  if (!entry.availability) return sheet;
+  const model::AvailabilityProjection& a = *entry.availability;
+  auto& lines = sheet.details;
+  if (const auto* part = std::get_if<model::PartiallyResident>(&a.residency))
+    lines.push_back(i18n::tr_args("files-partly-stored", {{"bytes", part->resident_bytes}}));
+  else if (const auto* whole = std::get_if<model::Resident>(&a.residency))
+    lines.push_back(i18n::tr_args("files-stored", {{"bytes", whole->bytes}}));
+  else
+    lines.push_back(i18n::tr("files-not-stored"));
+  if (a.policy == model::AvailabilityPolicy::Pinned)
+    lines.push_back(i18n::tr(a.policy_inherited ? "files-kept-offline-parent" : "files-kept-offline"));
+  else
+    lines.push_back(i18n::tr("files-automatic-storage"));
+  if (const auto* known = std::get_if<model::ReplicasKnown>(&a.replicas))
+    lines.push_back(i18n::tr_args("files-replica-counts", {{"reachable", static_cast<std::uint64_t>(known->reachable)},
+                                                           {"durable", static_cast<std::uint64_t>(known->durable)}}));
+  else
+    lines.push_back(i18n::tr("files-replica-unverified"));
+  if (a.transfer.last_error) {
+    lines.push_back(*a.transfer.last_error);
+  } else {
+    const char* state = "files-transfer-idle";
+    switch (a.transfer.phase) {
+      case model::TransferPhase::Idle: state = "files-transfer-idle"; break;
+      case model::TransferPhase::Queued: state = "files-transfer-queued"; break;
+      case model::TransferPhase::Downloading: state = "files-transfer-downloading"; break;
+      case model::TransferPhase::Uploading: state = "files-transfer-uploading"; break;
+      case model::TransferPhase::Verifying: state = "files-transfer-verifying"; break;
+    }
+    lines.push_back(i18n::tr_args("files-transfer-state", {{"state", i18n::tr(state)}}));
+  }
+  return sheet;
+}
+
+views::SheetContent destructive_eviction_sheet(std::size_t count) {
+  return {i18n::tr("files-destructive-eviction-title"),
+          i18n::tr_args("files-destructive-eviction-summary", {{"count", count}}),
+          {i18n::tr("files-destructive-eviction-no-replica"), i18n::tr("files-destructive-eviction-loss"),
+           i18n::tr("files-destructive-eviction-protected")},
+          views::SheetActionKind::DestructiveEviction};
+}
+
 views::SheetContent shortcuts_sheet() {
   static constexpr const char* kLines[] = {
       "files-shortcuts-primary", "files-shortcuts-navigate",   "files-shortcuts-grid",

@@ -26,6 +26,13 @@ views::SheetContent permanent_delete_sheet(std::size_t count);
 // The confirmation of emptying a Trash of `count` items.
 views::SheetContent empty_trash_sheet(std::size_t count);
 
+// Where one entry's content lives, as its availability record says: storage, policy, replicas
+// and transfer, in this order. The entry must carry an availability record.
+views::SheetContent availability_sheet(const model::FileEntry& entry);
+
+// The confirmation of removing `count` local copies whose safety the service could not verify.
+views::SheetContent destructive_eviction_sheet(std::size_t count);
+
 // A media duration as m:ss below one hour and h:mm:ss from one hour; minutes and seconds
 // two digits wide after the first field, parts of a second dropped (65 000 ms → "1:05").
 std::string format_duration(std::uint64_t ms);

@@ -87,22 +87,6 @@ TEST(ListDirectory, EqualListingsCompareEqual) {
   EXPECT_NE(*first, *list_directory(dir.path(), ReadProjections::Yes));
 }
 
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (m_old) ::setenv(m_name, m_old->c_str(), 1);
-    else ::unsetenv(m_name);
-  }
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
 
 TEST(ListLocation, ReadsRecordsOnlyInsideWorkspaceRoots) {
   TestDir root(Place::Shm, {folder("inside"), {.name = "inside/f", .xattrs = {{"user.vemo.sync", "local"}}}});

@@ -1,0 +1,149 @@
+// Keeping items offline, automatic storage, freeing local space and retrying downloads: the
+// requests written into the items' control attributes for the collaboration service, and the
+// availability sheet. The service answers through the records it publishes, which the folder
+// shows when it is read again; Files never assumes that a request took effect.
+
+#include <algorithm>
+#include <cerrno>
+
+#include "files_app/file_explorer.hpp"
+#include "files_app/sheet_contents.hpp"
+#include "i18n/catalog.hpp"
+#include "platform/os/os_error.hpp"
+#include "collab/control_attributes.hpp"
+#include "platform/text/lossy_utf8.hpp"
+
+namespace vemo::app {
+
+namespace fs = std::filesystem;
+using collab::AvailabilityAction;
+
+namespace {
+
+// What writing one request to each item came to.
+struct Written {
+  std::vector<std::string> failures;  // "path: error", in order
+  std::vector<fs::path> busy;         // the service asked for confirmation (EBUSY)
+};
+
+// Writes `request` to the control attribute of each path, one after the other; a failure does
+// not stop the rest.
+Written write_each(const std::vector<fs::path>& paths, collab::AvailabilityRequest request, bool busy_asks) {
+  Written out;
+  for (const fs::path& path : paths) {
+    const auto written = collab::write_control_attribute(path, request.attribute, request.value);
+    if (written) continue;
+    if (busy_asks && written.error() == EBUSY) out.busy.push_back(path);
+    else out.failures.push_back(text::lossy_utf8(path.native()) + ": " + os::os_error_text(written.error()));
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const auto& text : texts) out += (out.empty() ? "" : "; ") + text;
+  return out;
+}
+
+std::vector<fs::path> paths_of(const std::vector<const model::FileEntry*>& entries) {
+  std::vector<fs::path> out;
+  for (const auto* entry : entries) out.push_back(entry->path.fs());
+  return out;
+}
+
+}  // namespace
+
+std::vector<const model::FileEntry*> FileExplorerWidget::eligible_selection(AvailabilityAction action) const {
+  std::vector<const model::FileEntry*> out;
+  for (const std::size_t row : m_selection.selected())
+    if (row < m_entries.size() && collab::availability_eligible(m_entries[row], action)) out.push_back(&m_entries[row]);
+  return out;
+}
+
+void FileExplorerWidget::reread_in_place() {
+  // A load on its way reads the folder after the writes anyway.
+  if (!m_load || m_load->in_place) start_load(true);
+}
+
+bool FileExplorerWidget::apply(const msg::KeepOffline&) {
+  const auto paths = paths_of(eligible_selection(AvailabilityAction::KeepOffline));
+  if (paths.empty()) {
+    set_status(i18n::tr("files-no-pin-needed"));
+    return true;
+  }
+  const Written written = write_each(paths, collab::availability_request(AvailabilityAction::KeepOffline), false);
+  set_status(written.failures.empty()
+                 ? i18n::tr_args("files-keeping-offline", {{"count", paths.size()}})
+                 : i18n::tr_args("files-offline-policy-failed", {{"errors", joined(written.failures)}}));
+  reread_in_place();
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::UseAutomaticStorage&) {
+  const auto paths = paths_of(eligible_selection(AvailabilityAction::UseAutomatic));
+  if (paths.empty()) {
+    set_status(i18n::tr("files-no-direct-pin"));
+    return true;
+  }
+  const Written written = write_each(paths, collab::availability_request(AvailabilityAction::UseAutomatic), false);
+  set_status(written.failures.empty()
+                 ? i18n::tr_args("files-using-automatic", {{"count", paths.size()}})
+                 : i18n::tr_args("files-offline-policy-failed", {{"errors", joined(written.failures)}}));
+  reread_in_place();
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::FreeLocalSpace&) {
+  const auto paths = paths_of(eligible_selection(AvailabilityAction::FreeLocalSpace));
+  if (paths.empty()) {
+    set_status(i18n::tr("files-no-local-space-releasable"));
+    reread_in_place();
+    return true;
+  }
+  // EBUSY is the service saying it could not verify another safe copy: it asks to confirm.
+  Written written = write_each(paths, collab::availability_request(AvailabilityAction::FreeLocalSpace), true);
+  if (!written.failures.empty())
+    set_status(i18n::tr_args("files-free-local-space-failed", {{"errors", joined(written.failures)}}));
+  else if (written.busy.empty())
+    set_status(i18n::tr_args("files-freeing-local-space", {{"count", paths.size()}}));
+  else
+    set_status(i18n::tr("files-eviction-needs-confirmation"));
+  if (!written.busy.empty()) {
+    const std::size_t count = written.busy.size();
+    open_sheet(OpenSheet{destructive_eviction_sheet(count), std::move(written.busy), m_location});
+  }
+  reread_in_place();
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::ConfirmDestructiveEviction& m) {
+  const Written written = write_each(m.paths, collab::destructive_eviction_request, false);
+  set_status(written.failures.empty()
+                 ? i18n::tr_args("files-destructive-eviction-started", {{"count", m.paths.size()}})
+                 : i18n::tr_args("files-free-local-space-failed", {{"errors", joined(written.failures)}}));
+  reread_in_place();
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::RetryDownload&) {
+  const auto paths = paths_of(eligible_selection(AvailabilityAction::RetryDownload));
+  if (paths.empty()) {
+    set_status(i18n::tr("files-no-retryable-transfer"));
+    return true;
+  }
+  const Written written = write_each(paths, collab::availability_request(AvailabilityAction::RetryDownload), false);
+  set_status(written.failures.empty()
+                 ? i18n::tr_args("files-retrying-transfers", {{"count", paths.size()}})
+                 : i18n::tr_args("files-retry-failed", {{"errors", joined(written.failures)}}));
+  reread_in_place();
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::ShowAvailability& m) {
+  const auto entry = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.path == m.path; });
+  if (entry == m_entries.end() || !entry->availability) return false;
+  open_sheet(OpenSheet{availability_sheet(*entry), {}, std::nullopt});
+  return true;
+}
+
+}  // namespace vemo::app
