@@ -65,31 +65,28 @@ void FileExplorerWidget::reread_in_place() {
   if (!m_load || m_load->in_place) start_load(true);
 }
 
-bool FileExplorerWidget::apply(const msg::KeepOffline&) {
-  const auto paths = paths_of(eligible_selection(AvailabilityAction::KeepOffline));
+void FileExplorerWidget::request_for_selection(AvailabilityAction action, const char* none, const char* done,
+                                               const char* failed) {
+  const auto paths = paths_of(eligible_selection(action));
   if (paths.empty()) {
-    set_status(i18n::tr("files-no-pin-needed"));
-    return true;
+    set_status(i18n::tr(none));
+    return;
   }
-  const Written written = write_each(paths, collab::availability_request(AvailabilityAction::KeepOffline), false);
-  set_status(written.failures.empty()
-                 ? i18n::tr_args("files-keeping-offline", {{"count", paths.size()}})
-                 : i18n::tr_args("files-offline-policy-failed", {{"errors", joined(written.failures)}}));
+  const Written written = write_each(paths, collab::availability_request(action), false);
+  set_status(written.failures.empty() ? i18n::tr_args(done, {{"count", paths.size()}})
+                                      : i18n::tr_args(failed, {{"errors", joined(written.failures)}}));
   reread_in_place();
+}
+
+bool FileExplorerWidget::apply(const msg::KeepOffline&) {
+  request_for_selection(AvailabilityAction::KeepOffline, "files-no-pin-needed", "files-keeping-offline",
+                        "files-offline-policy-failed");
   return true;
 }
 
 bool FileExplorerWidget::apply(const msg::UseAutomaticStorage&) {
-  const auto paths = paths_of(eligible_selection(AvailabilityAction::UseAutomatic));
-  if (paths.empty()) {
-    set_status(i18n::tr("files-no-direct-pin"));
-    return true;
-  }
-  const Written written = write_each(paths, collab::availability_request(AvailabilityAction::UseAutomatic), false);
-  set_status(written.failures.empty()
-                 ? i18n::tr_args("files-using-automatic", {{"count", paths.size()}})
-                 : i18n::tr_args("files-offline-policy-failed", {{"errors", joined(written.failures)}}));
-  reread_in_place();
+  request_for_selection(AvailabilityAction::UseAutomatic, "files-no-direct-pin", "files-using-automatic",
+                        "files-offline-policy-failed");
   return true;
 }
 
@@ -126,16 +123,8 @@ bool FileExplorerWidget::apply(const msg::ConfirmDestructiveEviction& m) {
 }
 
 bool FileExplorerWidget::apply(const msg::RetryDownload&) {
-  const auto paths = paths_of(eligible_selection(AvailabilityAction::RetryDownload));
-  if (paths.empty()) {
-    set_status(i18n::tr("files-no-retryable-transfer"));
-    return true;
-  }
-  const Written written = write_each(paths, collab::availability_request(AvailabilityAction::RetryDownload), false);
-  set_status(written.failures.empty()
-                 ? i18n::tr_args("files-retrying-transfers", {{"count", paths.size()}})
-                 : i18n::tr_args("files-retry-failed", {{"errors", joined(written.failures)}}));
-  reread_in_place();
+  request_for_selection(AvailabilityAction::RetryDownload, "files-no-retryable-transfer", "files-retrying-transfers",
+                        "files-retry-failed");
   return true;
 }
 

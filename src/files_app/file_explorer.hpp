@@ -263,6 +263,10 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::ShowAvailability& m);
   // The selected entries the availability action applies to, in selection order.
   std::vector<const model::FileEntry*> eligible_selection(collab::AvailabilityAction action) const;
+  // Writes the action's request to each selected entry it applies to, then says how it went
+  // with the catalog messages for nothing to do, done and refused writes.
+  void request_for_selection(collab::AvailabilityAction action, const char* none, const char* done,
+                             const char* failed);
   // Reads the folder again in place, keeping the selection, after a request to the service.
   void reread_in_place();
   // Extracts each archive next to itself, one after another, on the worker.
