@@ -111,22 +111,6 @@ tl::expected<SourceName, std::string> split_source(const fs::path& source) {
   return SourceName{trimmed.parent_path(), std::move(name)};
 }
 
-tl::expected<std::vector<std::string>, int> read_names(int folder) {
-  // The reader takes its own descriptor so that closing it leaves `folder` open.
-  const int dup = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-  if (dup < 0) return tl::unexpected(errno);
-  auto reader = os::DirectoryReader::adopt(dup);
-  if (!reader) return tl::unexpected(reader.error());
-  std::vector<std::string> names;
-  errno = 0;
-  while (auto name = reader->next()) {
-    names.emplace_back(*name);
-    errno = 0;
-  }
-  if (errno != 0) return tl::unexpected(errno);
-  return names;
-}
-
 // What the walk hands on: a folder, or a regular file still to be opened as `name` in `dir`.
 struct Found {
   bool folder = false;
@@ -194,7 +178,7 @@ tl::expected<void, std::string> walk_source(const fs::path& source, bool strict,
       if (auto result = failed(path, status.error()); !result) return tl::unexpected(result.error());
       return false;
     }
-    auto names = read_names(folder.get());
+    auto names = os::read_names(folder.get());
     if (!names) {
       if (auto result = failed(path, names.error()); !result) return tl::unexpected(result.error());
       return false;

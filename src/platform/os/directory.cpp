@@ -65,4 +65,20 @@ tl::expected<struct stat, int> DirectoryReader::status_of(const char* name) cons
 
 int DirectoryReader::fd() const { return ::dirfd(static_cast<DIR*>(m_dir)); }
 
+tl::expected<std::vector<std::string>, int> read_names(int folder) {
+  // The reader takes its own descriptor so that closing it leaves `folder` open.
+  const int dup = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (dup < 0) return tl::unexpected(errno);
+  auto reader = DirectoryReader::adopt(dup);
+  if (!reader) return tl::unexpected(reader.error());
+  std::vector<std::string> names;
+  errno = 0;
+  while (auto name = reader->next()) {
+    names.emplace_back(*name);
+    errno = 0;
+  }
+  if (errno != 0) return tl::unexpected(errno);
+  return names;
+}
+
 }  // namespace vemo::os

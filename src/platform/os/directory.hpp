@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -37,5 +39,9 @@ class DirectoryReader {
   explicit DirectoryReader(void* dir) : m_dir(dir) {}
   void* m_dir = nullptr;  // DIR*
 };
+
+// The raw names of the open folder `folder`, in the order the system yields them, read through
+// a descriptor of its own so that `folder` stays open and usable.
+tl::expected<std::vector<std::string>, int> read_names(int folder);
 
 }  // namespace vemo::os

@@ -43,22 +43,6 @@ tl::expected<Fd, int> open_folder_at(int dir, const char* name) {
   return Fd(fd);
 }
 
-tl::expected<std::vector<std::string>, int> read_names(int folder) {
-  // The reader takes its own descriptor so that closing it leaves `folder` open.
-  const int dup = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-  if (dup < 0) return tl::unexpected(errno);
-  auto reader = DirectoryReader::adopt(dup);
-  if (!reader) return tl::unexpected(reader.error());
-  std::vector<std::string> names;
-  errno = 0;
-  while (auto name = reader->next()) {
-    names.emplace_back(*name);
-    errno = 0;
-  }
-  if (errno != 0) return tl::unexpected(errno);
-  return names;
-}
-
 // The folder above `child`, which must be the folder seen there before.
 tl::expected<Fd, Kind> open_parent(int child, Identity expected) {
   const int fd = ::openat(child, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
