@@ -57,6 +57,8 @@ TEST(OperationQueue, RunsInOrderOneAtATimeAndEachHasOneResult) {
   EXPECT_EQ(finished[0], std::make_pair(first, std::string("first done")));
   EXPECT_EQ(finished[1], std::make_pair(second, std::string("second done")));
   EXPECT_TRUE(queue.take_finished().empty());
+  // The wake runs on the worker just after the result is stored, so it may trail wait_idle.
+  for (int i = 0; i < 1000 && woken < 2; ++i) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(woken, 2);
 }
 
