@@ -65,6 +65,7 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
   m_user_dirs = vemo_ui::sysdirs::UserDirs::from_system();
   if (m_user_dirs.home != m_env.home) m_user_dirs = vemo_ui::sysdirs::UserDirs::from_config(m_env.home, std::nullopt);
   m_favorites = favorites::load_favorites(m_env.config_dir, m_env.home, m_user_dirs);
+  m_identities = m_identity_loader.load();
   m_thumbnails = std::make_shared<thumbnail::ThumbnailService>(
       m_env.cache_dir ? thumbnail::CacheFolders::under(*m_env.cache_dir) : thumbnail::CacheFolders{});
   m_toolbar = std::make_unique<views::FileToolbar>();

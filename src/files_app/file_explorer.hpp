@@ -25,6 +25,7 @@
 #include "model/file_entry.hpp"
 #include "model/sorting.hpp"
 #include "platform/background/slot.hpp"
+#include "platform/identity/identity_directory.hpp"
 #include "platform/actions/resource.hpp"
 #include "platform/ui/selection_model.hpp"
 #include "platform/ui/status_bubble.hpp"
@@ -117,6 +118,8 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   const views::FileView* file_view() const { return m_view; }
   views::FileToolbar& toolbar() { return *m_toolbar; }
   const std::vector<favorites::Favorite>& favorites() const { return m_favorites; }
+  // The people this user trusts, as last loaded (at start and on every periodic refresh).
+  const identity::IdentityDirectory& identities() const { return m_identities; }
   const std::vector<std::filesystem::path>& back_stack() const { return m_back_stack; }
   const std::vector<std::filesystem::path>& forward_stack() const { return m_forward_stack; }
   std::uint64_t load_generation() const { return m_load_generation; }
@@ -356,6 +359,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   // Scrolls the content so that the entry is on screen.
   void reveal(std::size_t index);
   void periodic_refresh();
+  void refresh_identities();
   std::optional<Message> message_for_key(const vemo_ui::KeyEvent& key) const;
   void apply_reports();
   void drain_control_invocations();
@@ -365,6 +369,8 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::vector<std::filesystem::path> m_roots;  // the workspace roots, fixed at start
   vemo_ui::sysdirs::UserDirs m_user_dirs;
   std::vector<favorites::Favorite> m_favorites;
+  identity::IdentityDirectoryLoader m_identity_loader;
+  identity::IdentityDirectory m_identities;
   vemo_ui::Instant m_now;
 
   // Location and listing

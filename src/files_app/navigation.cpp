@@ -207,8 +207,9 @@ void FileExplorerWidget::periodic_refresh() {
   take_reread();
   if (m_now < m_next_refresh_at) return;
   if (m_load) return;  // a reading is on its way already
-  if (m_archive) return;  // an archive is read when it is navigated to, not polled
   m_next_refresh_at = m_now + refresh_interval(m_entries.size());
+  refresh_identities();
+  if (m_archive) return;  // an archive is read when it is navigated to, not polled
   if (m_renaming) return;  // the renamed row must not move under the field
   // The folder is read on a worker: a folder of 100 000 entries takes a quarter of a second.
   Reread request{m_location, m_load_generation, m_sort_key, m_sort_descending, m_show_hidden, std::nullopt};
@@ -222,6 +223,15 @@ void FileExplorerWidget::periodic_refresh() {
     }
     return request;
   });
+}
+
+void FileExplorerWidget::refresh_identities() {
+  // A directory that cannot be loaded is an empty one (the loader logs why, once).
+  auto directory = m_identity_loader.load();
+  if (directory == m_identities) return;
+  m_identities = std::move(directory);
+  m_view_dirty = true;
+  request_redraw();
 }
 
 void FileExplorerWidget::take_reread() {

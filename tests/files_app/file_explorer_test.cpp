@@ -375,6 +375,49 @@ TEST_F(FileExplorerTest, EnteringTheTrashCreatesIt) {
   EXPECT_TRUE(std::any_of(folder.actions.begin(), folder.actions.end(), [](const auto& a) { return a.id == "empty-trash"; }));
 }
 
+TEST(FileExplorerIdentities, LoadedAtStartAndFollowTheFileAtEachRefresh) {
+  TestDir dir{{folder("A")}};
+  const auto people_file = dir / "people.json";
+  // 0x58 then 31 × 0x66 is the encoding of the curve's base point: a valid key.
+  std::string key = "[88";
+  for (int i = 0; i < 31; ++i) key += ",102";
+  key += "]";
+  const auto write_people = [&](const std::string& name) {
+    std::ofstream(people_file) << R"({"schema_version":1,"humans":[{"root_public_key":)" << key
+                               << R"(,"display_name":")" << name << R"("}]})";
+  };
+  write_people("  Ana  ");
+  vemo::testing::ScopedEnv env("VEMO_TRUSTED_IDENTITIES", people_file.string());
+  Window window{dir};
+  FileExplorerWidget& app = window.app();
+  ASSERT_EQ(app.identities().humans.size(), 1u);
+  EXPECT_EQ(app.identities().humans[0].display_name, "Ana");
+
+  const auto refresh = [&] {
+    window.advance(800ms);
+    window.frame();
+    for (int i = 0; i < 1000 && app.rereading(); ++i) {
+      std::this_thread::sleep_for(2ms);
+      window.frame();
+    }
+  };
+  app.take_structure_dirty();
+  refresh();
+  EXPECT_FALSE(app.take_structure_dirty()) << "an unchanged directory asks for no rebuild";
+  write_people("Bea");
+  refresh();
+  EXPECT_TRUE(app.take_structure_dirty());
+  EXPECT_EQ(app.identities().humans.at(0).display_name, "Bea");
+  // A broken or missing file is an empty directory, also in an archive view (not re-read).
+  std::ofstream(people_file) << "{";
+  refresh();
+  EXPECT_TRUE(app.identities().humans.empty());
+  write_people("Cy");
+  std::filesystem::remove(people_file);
+  refresh();
+  EXPECT_TRUE(app.identities().humans.empty());
+}
+
 }  // namespace
 }  // namespace vemo::app
 
