@@ -15,6 +15,7 @@
 
 #include "files_app/file_explorer.hpp"
 #include "i18n/catalog.hpp"
+#include "main/shot_fixtures.hpp"
 #include "platform/atomic_file/atomic_file.hpp"
 #include "platform/ui/offscreen.hpp"
 #include "platform/ui/theme.hpp"
@@ -67,15 +68,43 @@ std::filesystem::path make_archive_fixture() {
   return path;
 }
 
-// The folder or archive a scenario prepares, when it prepares one.
+// The folder or archive a scenario prepares, when it prepares one. A folder whose files carry
+// the collaboration service's attributes becomes the only workspace root, so that they are
+// read (and the application starts there). What could not be made is told on standard error
+// and left out: the picture shows whatever exists.
 std::optional<std::filesystem::path> prepare(std::string_view scenario) {
   if (scenario == "archive" || scenario == "archive-menu") return make_archive_fixture();
+  using Make = tl::expected<fixtures::Fixture, std::string> (*)(const std::filesystem::path&);
+  struct Prepared {
+    std::string_view scenario;
+    const char* folder;
+    Make make;
+    bool workspace;
+  };
+  static constexpr Prepared folders[] = {
+      {"sync", fixtures::sync_folder, fixtures::make_sync_fixture, true},
+      {"thumbnails", fixtures::thumbnails_folder, fixtures::make_thumbnails_fixture, false},
+      {"thumbnails-fs", fixtures::thumbnails_fs_folder, fixtures::make_thumbnails_fs_fixture, true},
+  };
+  for (const auto& prepared : folders) {
+    if (prepared.scenario != scenario) continue;
+    const auto folder = temporary_folder() / prepared.folder;
+    if (const auto made = prepared.make(temporary_folder()); !made)
+      std::cerr << "file-explorer: demo folder not made: " << made.error() << "\n";
+    else
+      for (const auto& failure : made->failures) std::cerr << "file-explorer: demo file not made: " << failure << "\n";
+    if (prepared.workspace) ::setenv("VEMO_WORKSPACE_ROOTS", folder.c_str(), 1);
+    return folder;
+  }
   return std::nullopt;
 }
 
+// Scenarios that show thumbnails: they wait for every requested one.
+bool shows_thumbnails(std::string_view scenario) { return scenario == "thumbnails" || scenario == "thumbnails-fs"; }
+
 // Changes made before the first frame.
 void adjust(FileExplorerWidget& app, std::string_view scenario) {
-  if (scenario == "grid") app.update(msg::SetViewMode{ViewMode::Grid});
+  if (scenario == "grid" || shows_thumbnails(scenario)) app.update(msg::SetViewMode{ViewMode::Grid});
   if (scenario == "select") {
     app.update(msg::PressRow{7});
     app.update(msg::PressRow{8, true});
@@ -136,8 +165,21 @@ int run_shots(const Options& options, const std::string& output) {
   }
   renderer->render_resilient(app, theme, now);  // the first frame settles the layout and asks for thumbnails
   act(app, scenario, renderer->logical_size());
-  // Thumbnails are made on other threads: give them a few seconds at most.
-  for (int i = 0; i < 100 && app.thumbnails_pending() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Thumbnails are made on other threads. The thumbnail scenarios wait for all of them (within
+  // reason: a file on a hung mount must not hold the picture forever) and run the frame again,
+  // which asks for any that only that frame shows; the others give them a few seconds.
+  const auto wait_for_thumbnails = [&](std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (app.thumbnails_pending() > 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  };
+  if (shows_thumbnails(scenario)) {
+    wait_for_thumbnails(std::chrono::seconds(30));
+    renderer->render_resilient(app, theme, now);
+    wait_for_thumbnails(std::chrono::seconds(30));
+  } else {
+    wait_for_thumbnails(std::chrono::seconds(5));
+  }
   renderer->render_resilient(app, theme, now);  // the frame that is kept
   const auto png = renderer->encode_png();
   if (!png) {

@@ -1,6 +1,7 @@
 // Menus and sheets of the real program, opened and used by pointer and keys through the
 // control socket as a user would.
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -366,11 +367,11 @@ std::string read_bytes(const fs::path& path) {
 }
 
 // One prepared picture of `scenario` (none when empty), as its bytes.
-std::string shot(const TestDir& dir, const std::string& scenario) {
+std::string shot(const TestDir& dir, const std::string& scenario, const std::string& size = "640x420") {
   const fs::path out = dir / "shots" / ((scenario.empty() ? "plain" : scenario) + ".png");
   const std::string command = "env HOME=" + (dir / "home").native() + " TMPDIR=" + dir.path().native() +
                               " XDG_DATA_HOME= XDG_CONFIG_HOME= XDG_CACHE_HOME= VEMO_WORKSPACE_ROOTS= " FILE_EXPLORER_PATH
-                              " --shots " + out.native() + " --size 640x420 --path " + (dir / "W").native() +
+                              " --shots " + out.native() + " --size " + size + " --path " + (dir / "W").native() +
                               (scenario.empty() ? "" : " --scenario " + scenario) + " > /dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return read_bytes(out);
@@ -392,6 +393,23 @@ TEST(FilesPictures, ScenariosOpenWhatTheyNameAndAnUnknownOneShowsThePlainFolder)
   EXPECT_EQ(read_bytes(listing),
             "Photos/Coast/IMG_2048.jpg\nPhotos/Coast/IMG_2051.jpg\nDocuments/Itinerary.pdf\n"
             "Documents/Packing list.txt\nRead me.txt\n");
+  // The demo folders are made in the temporary folder and shown instead of the path given;
+  // the thumbnail pictures keep the size asked for.
+  for (const char* scenario : {"sync", "thumbnails-fs"}) {
+    EXPECT_NE(shot(dir, scenario), plain) << scenario;
+    EXPECT_TRUE(fs::is_directory(dir / (std::string("vemo-files-") + scenario + "-demo"))) << scenario;
+  }
+  const std::string thumbnails = shot(dir, "thumbnails", "800x600");
+  ASSERT_GT(thumbnails.size(), 24u);
+  const auto be32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(thumbnails[at + i]);
+    return v;
+  };
+  EXPECT_EQ(thumbnails.compare(12, 4, "IHDR"), 0);
+  EXPECT_EQ(be32(16), 800u);
+  EXPECT_EQ(be32(20), 600u);
+  EXPECT_TRUE(fs::exists(dir / "vemo-files-thumbnails-demo" / "The Lantern-Keeper.epub"));
 }
 
 }  // namespace
