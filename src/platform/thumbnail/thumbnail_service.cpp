@@ -328,14 +328,15 @@ ThumbnailService::~ThumbnailService() {
 }
 
 std::optional<Thumb> ThumbnailService::request_file(const ThumbKey& key, std::uint8_t category,
-                                                    const std::optional<fs::path>& path, Sharing sharing) {
+                                                    const std::optional<fs::path>& path, Sharing sharing,
+                                                    Content content) {
   const std::string id = key.hex();
   std::lock_guard lock(m_mutex);
   ++m_requests;
   if (auto it = m_ready.find(id); it != m_ready.end()) return it->second;
   if (m_states.contains(id)) return std::nullopt;
   m_states[id] = State::Queued;
-  m_queue.push_front(Job{key, category, path, sharing});
+  m_queue.push_front(Job{key, category, path, sharing, content});
   m_wake.notify_one();
   return std::nullopt;
 }
@@ -463,6 +464,7 @@ std::optional<Pixels> ThumbnailService::make_from_file(const Job& job) const {
   std::string attribute;
   if (vemo::os::get_xattr(job.path->c_str(), "user.vemo.thumb", max_attribute_bytes, attribute))
     made = decode_png(attribute, m_size);
+  if (job.content == Content::Remote) return made;
   const std::string ext = lower_extension(*job.path);
   using vemo_ui::icons::FileCategory;
   if (!made && job.category == static_cast<std::uint8_t>(FileCategory::Image)) {

@@ -63,6 +63,13 @@ enum class Sharing {
   Desktop,
 };
 
+// Whether a file's own data is on this device.
+enum class Content {
+  Local,
+  // Stored elsewhere by the collaboration service: only its published thumbnail is read.
+  Remote,
+};
+
 // Thumbnails made on worker threads of its own and kept in memory and in the cache folders.
 // Pictures (PNG, JPEG), the first page of PDF documents, EPUB covers, and the picture the
 // collaboration service publishes in `user.vemo.thumb` are understood.
@@ -89,8 +96,11 @@ class ThumbnailService {
   ThumbnailService(const ThumbnailService&) = delete;
   ThumbnailService& operator=(const ThumbnailService&) = delete;
 
+  // `content` says whether the file's data may be read: a file whose content is not on this
+  // device is never read (that would fetch it); only the picture published beside it is.
   std::optional<Thumb> request_file(const ThumbKey& key, std::uint8_t category,
-                                    const std::optional<std::filesystem::path>& path, Sharing sharing);
+                                    const std::optional<std::filesystem::path>& path, Sharing sharing,
+                                    Content content = Content::Local);
 
   unsigned size_px() const { return m_size; }
   // How many requests were made (every call counts), for measurements.
@@ -106,6 +116,7 @@ class ThumbnailService {
     std::uint8_t category = 0;
     std::optional<std::filesystem::path> path;
     Sharing sharing = Sharing::Private;
+    Content content = Content::Local;
   };
   struct Disk;
   enum class State { Queued, Failed };

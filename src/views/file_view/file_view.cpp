@@ -224,16 +224,18 @@ std::optional<vemo_ui::image_store::Image> FileView::thumbnail_for(const model::
   }
   const std::string id = key.hex();
   if (auto it = m_state.images->find(id); it != m_state.images->end()) return it->second;
-  std::optional<std::filesystem::path> readable = path;
   auto sharing = thumbnail::Sharing::Desktop;
+  auto content = thumbnail::Content::Local;
   if (m_state.roots && model::is_in_workspace(path, *m_state.roots)) {
     sharing = thumbnail::Sharing::Private;
     const bool local = entry.availability
                            ? std::holds_alternative<model::Resident>(entry.availability->residency)
                            : entry.sync == model::SyncState::Local;
-    if (!local) readable.reset();
+    // Content stored elsewhere is not read (that would fetch it); the service's published
+    // picture of it is.
+    if (!local) content = thumbnail::Content::Remote;
   }
-  const auto ready = service.request_file(key, thumbnail::category_for_path(path), readable, sharing);
+  const auto ready = service.request_file(key, thumbnail::category_for_path(path), path, sharing, content);
   if (!ready || !*ready) return std::nullopt;
   const auto& pixels = **ready;
   auto image = vemo_ui::image_store::Image::from_argb32(pixels.data.data(), pixels.width, pixels.height, pixels.stride);

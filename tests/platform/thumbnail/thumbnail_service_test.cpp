@@ -255,5 +255,23 @@ TEST(Thumbnail, ServiceAnswersLaterFromItsWorkersAndItsCaches) {
   EXPECT_TRUE(later.request_file(key, 0, std::nullopt, Sharing::Private));
 }
 
+TEST(Thumbnail, ContentStoredElsewhereIsNeverReadButItsPublishedPictureIs) {
+  TestDir dir;
+  write(dir / "remote.png", png_bytes(300, 300));  // what a read would fetch
+  write(dir / "published.png", png_bytes(300, 300));
+  ASSERT_TRUE(vemo::os::set_xattr((dir / "published.png").c_str(), "user.vemo.thumb", png_bytes(64, 32),
+                                  vemo::os::SetMode::CreateOrReplace));
+  ThumbnailService service(CacheFolders{std::nullopt, std::nullopt});
+  const auto remote = ThumbKey::of_path_meta(dir / "remote.png", 1, 2);
+  const auto published = ThumbKey::of_path_meta(dir / "published.png", 1, 2);
+  service.request_file(remote, 0, dir / "remote.png", Sharing::Private, Content::Remote);
+  service.request_file(published, 0, dir / "published.png", Sharing::Private, Content::Remote);
+  settle(service);
+  EXPECT_FALSE(service.request_file(remote, 0, dir / "remote.png", Sharing::Private, Content::Remote));
+  const auto thumb = service.request_file(published, 0, dir / "published.png", Sharing::Private, Content::Remote);
+  ASSERT_TRUE(thumb);
+  EXPECT_EQ((*thumb)->width, 64);
+}
+
 }  // namespace
 }  // namespace thumbnail
