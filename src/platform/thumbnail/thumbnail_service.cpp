@@ -334,8 +334,10 @@ std::optional<Thumb> ThumbnailService::request_file(const ThumbKey& key, std::ui
   std::lock_guard lock(m_mutex);
   ++m_requests;
   if (auto it = m_ready.find(id); it != m_ready.end()) return it->second;
-  if (m_states.contains(id)) return std::nullopt;
-  m_states[id] = State::Queued;
+  // What could not be made without the content is tried again once the content is here.
+  const std::string state_id = content == Content::Remote ? id + ":remote" : id;
+  if (m_states.contains(state_id)) return std::nullopt;
+  m_states[state_id] = State::Queued;
   m_queue.push_front(Job{key, category, path, sharing, content});
   m_wake.notify_one();
   return std::nullopt;
@@ -371,12 +373,13 @@ void ThumbnailService::work() {
     std::lock_guard lock(m_mutex);
     --m_running;
     const std::string id = job.key.hex();
+    const std::string state_id = job.content == Content::Remote ? id + ":remote" : id;
     if (made) {
       m_ready[id] = std::make_shared<const Pixels>(std::move(*made));
-      m_states.erase(id);
+      m_states.erase(state_id);
       ++m_generation;
     } else {
-      m_states[id] = State::Failed;
+      m_states[state_id] = State::Failed;
     }
   }
 }

@@ -268,6 +268,10 @@ TEST(Thumbnail, ContentStoredElsewhereIsNeverReadButItsPublishedPictureIs) {
   service.request_file(published, 0, dir / "published.png", Sharing::Private, Content::Remote);
   settle(service);
   EXPECT_FALSE(service.request_file(remote, 0, dir / "remote.png", Sharing::Private, Content::Remote));
+  // Downloaded (its time and size unchanged), it is made from its content after all.
+  service.request_file(remote, 0, dir / "remote.png", Sharing::Private);
+  settle(service);
+  EXPECT_TRUE(service.request_file(remote, 0, dir / "remote.png", Sharing::Private));
   const auto thumb = service.request_file(published, 0, dir / "published.png", Sharing::Private, Content::Remote);
   ASSERT_TRUE(thumb);
   EXPECT_EQ((*thumb)->width, 64);
