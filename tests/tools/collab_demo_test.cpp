@@ -173,6 +173,11 @@ TEST_F(CollabDemo, FilesAcceptsEveryRecordAndNamesEveryPerson) {
                                 [&](const auto& d) { return d.key == actor.device; });
   };
 
+  // Whom the service credits with the versions and resolutions made during the demo.
+  const collab_types::FileActor actor{scenario["actor"]["person"].get<collab_types::Key32>(),
+                                      scenario["actor"]["device"].get<collab_types::Key32>()};
+  EXPECT_TRUE(device_of(actor));
+
   const auto all = entries();
   ASSERT_GE(all.size(), 15u);
   for (const auto& [path, entry] : all) {
@@ -180,7 +185,9 @@ TEST_F(CollabDemo, FilesAcceptsEveryRecordAndNamesEveryPerson) {
     const json& file = scenario["files"][path];
     ASSERT_TRUE(fs::exists(root / "backing" / path)) << "a record for nothing";
     ASSERT_TRUE(entry.record_id) << "without a record id nothing can be shared";
-    if (entry.availability) EXPECT_EQ(Uuid::parse(entry.availability->record_id)->bytes, *entry.record_id);
+    if (entry.availability) {
+      EXPECT_EQ(Uuid::parse(entry.availability->record_id)->bytes, *entry.record_id);
+    }
     if (entry.content_hash) {
       const std::string content = slurp(root / "backing" / path);
       collab_types::Key32 hash{};
@@ -191,8 +198,9 @@ TEST_F(CollabDemo, FilesAcceptsEveryRecordAndNamesEveryPerson) {
     if (entry.share)
       for (const auto& grant : entry.share->grants) {
         EXPECT_TRUE(Uuid::parse(grant.grant_id)) << "a grant that cannot be revoked";
-        if (const auto* person = std::get_if<model::SharePerson>(&grant.subject))
+        if (const auto* person = std::get_if<model::SharePerson>(&grant.subject)) {
           EXPECT_TRUE(named(person->person)) << "a grant to a stranger";
+        }
       }
     std::set<std::string> versions;
     if (entry.history) {
@@ -201,7 +209,9 @@ TEST_F(CollabDemo, FilesAcceptsEveryRecordAndNamesEveryPerson) {
         EXPECT_TRUE(device_of(version.actor)) << "version " << version.id << " by a stranger";
       }
       for (const auto& conflict : entry.history->conflicts)
-        if (conflict.resolution) EXPECT_TRUE(device_of(conflict.resolution->actor));
+        if (conflict.resolution) {
+          EXPECT_TRUE(device_of(conflict.resolution->actor));
+        }
     }
     const json previews = file.value("history_preview", json::object());
     for (const auto& [version, text] : previews.items()) {
@@ -340,8 +350,15 @@ TEST_F(CollabDemo, TheSameClockGivesTheSameDemoAndNothingIsReplaced) {
   TestDir other;
   const fs::path again = other.path() / "demo";
   ASSERT_EQ(run_generator(again), 0);
-  for (const char* name : {"scenario.json", "identities.json", "backing/Photos/Harbour at dawn.png"})
-    EXPECT_EQ(slurp(root / name), slurp(again / name)) << name;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    const fs::path name = fs::relative(item.path(), root);
+    if (item.is_regular_file()) {
+      EXPECT_EQ(slurp(item.path()), slurp(again / name)) << name;
+    }
+    if (name.begin()->string() == "backing") {
+      EXPECT_EQ(fs::last_write_time(item.path()), fs::last_write_time(again / name)) << name;
+    }
+  }
 
   // A second run into the same folder fails and leaves the first one as it was.
   const std::string before = slurp(again / "scenario.json");

@@ -3,7 +3,11 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <initializer_list>
 #include <memory>
 
 namespace vemo::demo {
@@ -150,11 +154,20 @@ tl::expected<std::string, std::string> draw_png(Scene scene, int width, int heig
   return png;
 }
 
-tl::expected<std::string, std::string> draw_pdf(const std::vector<std::vector<std::string>>& pages) {
+tl::expected<std::string, std::string> draw_pdf(const std::vector<std::vector<std::string>>& pages,
+                                                std::uint64_t created_ms) {
   constexpr double page_w = 420, page_h = 595;  // A5 in points
   std::string pdf;
   {
     Surface surface(cairo_pdf_surface_create_for_stream(append_to_string, &pdf, page_w, page_h));
+    // The document's date is the demo's clock, not the wall clock, so that it is reproducible.
+    const std::time_t created = static_cast<std::time_t>(created_ms / 1000);
+    std::tm utc{};
+    gmtime_r(&created, &utc);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, date);
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, pages.empty() || pages[0].empty() ? "" : pages[0][0].c_str());
     Context cr(cairo_create(surface.get()));
     for (const auto& page : pages) {
       cairo_set_source_rgb(cr.get(), 1, 1, 1);

@@ -204,9 +204,12 @@ class Builder {
       for (const DemoDevice& d : p.devices) devices.push_back({{"id", d.id}, {"name", d.label}});
       people.push_back({{"id", p.id}, {"name", p.name}, {"devices", devices}});
     }
+    // The demo runs as Ada on her laptop: versions and resolutions made here are hers.
+    const DemoPerson& ada = person("Ada");
     DemoWorkspace out;
     out.items = std::move(m_items);
     out.scenario = {{"people", people},
+                    {"actor", actor(ada, 0)},
                     {"retry_completes_ms", 1500},
                     {"share_socket", nullptr},
                     {"share_service", {{"behaviour", "normal"}}},
@@ -416,7 +419,8 @@ tl::expected<DemoWorkspace, std::string> build_workspace(const std::vector<DemoP
                            "Crews in the beta: 48", "Gate openings predicted within 5 minutes: 91%",
                            "Calls to the harbour master: down by a third"},
                           {"Next quarter", "Pilot in the east harbour",
-                           "Notifications on watches", "Poster campaign before the summer"}});
+                           "Notifications on watches", "Poster campaign before the summer"}},
+                         b.ago(2 * day));
   for (const auto* made : {&harbour, &lighthouse, &trail, &mountains, &lighthouse_thumb,
                            &trail_thumb, &review})
     if (!*made) return tl::unexpected(made->error());

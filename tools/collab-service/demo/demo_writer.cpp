@@ -69,6 +69,7 @@ tl::expected<void, std::string> fill(const fs::path& folder, std::uint64_t now_m
   // Times last, deepest first, so that creating an item does not move its folder's time again.
   for (auto item = workspace->items.rbegin(); item != workspace->items.rend(); ++item)
     if (auto set = set_modified(backing / item->path, item->modified_ms); !set) return set;
+  if (auto set = set_modified(backing, now_ms); !set) return set;
 
   if (auto written = write_new_file(folder / "scenario.json", workspace->scenario.dump(2) + "\n");
       !written)
