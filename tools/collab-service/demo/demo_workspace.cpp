@@ -263,10 +263,9 @@ Things to try:
 - Keep Offline on "Release checklist.md" is refused by the service (permission denied).
 - "Projects" is kept offline; everything inside it follows the folder.
 - Retry Download on "Photos/Trail map.png", whose last download failed.
-- "Meeting notes.txt" has an open conflict between Grace and Alan: its context menu offers
-  Keep Current, Use Other, Keep Both and Review merge.
-- Version History… on "Design brief.md" shows five versions by three people.
-- Properties… and Availability… show the records of any item.
+- Availability... on any item: storage, offline policy, replicas and transfer.
+- Properties... on "Design brief.md": three active shares and five versions by three people.
+- "Meeting notes.txt" has an open conflict between Grace's and Alan's edits.
 )";
 
 const std::string brief_v1 = R"(# Design brief: Harbour Gate
