@@ -37,16 +37,16 @@ void append_u64_le(std::string& out, std::uint64_t n) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
 }
 
-struct DeviceSpec {
+struct DevicePlan {
   const char* label;
   bool own, admit, host, read_all;
   std::int64_t issued_days;                  // relative to now, in days
   std::optional<std::int64_t> expires_days;  // relative to now, in days
 };
 
-struct PersonSpec {
+struct PersonPlan {
   const char* name;
-  std::vector<DeviceSpec> devices;
+  std::vector<DevicePlan> devices;
 };
 
 std::uint64_t days_from(std::uint64_t now_ms, std::int64_t days) {
@@ -129,7 +129,7 @@ std::string certificate_bytes(const DemoPerson& person, const DemoDevice& device
 }
 
 std::vector<DemoPerson> demo_people(std::uint64_t now_ms) {
-  const std::vector<PersonSpec> specs = {
+  const std::vector<PersonPlan> plans = {
       {"Ada Lovelace",
        {{"Ada's laptop", true, true, true, false, -400, std::nullopt},
         {"Ada's phone", false, false, false, false, -120, std::nullopt}}},
@@ -144,14 +144,14 @@ std::vector<DemoPerson> demo_people(std::uint64_t now_ms) {
   };
 
   std::vector<DemoPerson> people;
-  for (const PersonSpec& spec : specs) {
+  for (const PersonPlan& plan : plans) {
     DemoPerson person;
-    person.name = spec.name;
-    person.id = demo_uuid(std::string("person/") + spec.name);
-    const Keypair root = keypair(std::string("person/") + spec.name);
+    person.name = plan.name;
+    person.id = demo_uuid(std::string("person/") + plan.name);
+    const Keypair root = keypair(std::string("person/") + plan.name);
     person.key = root.public_key;
     person.secret = root.secret;
-    for (const DeviceSpec& d : spec.devices) {
+    for (const DevicePlan& d : plan.devices) {
       DemoDevice device;
       device.label = d.label;
       device.id = demo_uuid(std::string("device/") + d.label);
