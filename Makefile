@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test sanitize bench fuzz clean
+.PHONY: deps configure build run test sanitize bench fuzz demo demo-stop clean
 
 deps:
 	@scripts/install-deps
@@ -16,6 +16,15 @@ build: configure
 # Starts Files; extra arguments (a folder to open) go in ARGS: make run ARGS=/tmp
 run: build
 	@$(BUILD)/src/main/file-explorer $(ARGS)
+
+# Files on a generated collaboration workspace served by the service emulator (a FUSE mount);
+# the emulator stops when Files ends. demo-stop cleans up after a Files that was killed.
+demo: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target file-explorer vemo-collab-service vemo-collab-demo
+	@scripts/demo --build $(BUILD) start
+
+demo-stop:
+	@scripts/demo --build $(BUILD) stop
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
