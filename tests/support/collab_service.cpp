@@ -167,6 +167,14 @@ bool has_event(const std::vector<nlohmann::json>& lines, const std::string& kind
   return false;
 }
 
+// The share socket goes into the private folder unless the scenario says where (null: the
+// emulator's own choice), so that clean-up finds it even after the emulator was killed.
+nlohmann::json with_socket(nlohmann::json scenario, const std::filesystem::path& dir) {
+  if (scenario.is_object() && !scenario.contains("share_socket"))
+    scenario["share_socket"] = (dir / "share.sock").native();
+  return scenario;
+}
+
 }  // namespace
 
 tl::expected<CollabService, std::string> CollabService::start(const std::filesystem::path& backing,
@@ -179,7 +187,7 @@ tl::expected<CollabService, std::string> CollabService::start(const std::filesys
   service.m_dir = *dir;
   service.m_mount = *dir / "mnt";
   if (::mkdir(service.m_mount.c_str(), 0700) != 0) return tl::unexpected(errno_text("mkdir " + service.m_mount.native()));
-  if (auto written = write_new(*dir / "scenario.json", scenario.dump(2)); !written) return tl::unexpected(written.error());
+  if (auto written = write_new(*dir / "scenario.json", with_socket(scenario, *dir).dump(2)); !written) return tl::unexpected(written.error());
   const std::filesystem::path output = *dir / "output";
   const int output_fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (output_fd < 0) return tl::unexpected(errno_text("create " + output.native()));
@@ -237,7 +245,7 @@ std::vector<nlohmann::json> CollabService::events(const std::string& kind) const
 tl::expected<void, std::string> CollabService::set_scenario(const nlohmann::json& scenario) {
   if (m_pid <= 0) return tl::unexpected(std::string("the emulator is not running"));
   const std::filesystem::path next = m_dir / "scenario.json.next";
-  if (auto written = write_new(next, scenario.dump(2)); !written) return tl::unexpected(written.error());
+  if (auto written = write_new(next, with_socket(scenario, m_dir).dump(2)); !written) return tl::unexpected(written.error());
   // Our own file in our private folder: replacing it is the point.
   if (::rename(next.c_str(), (m_dir / "scenario.json").c_str()) != 0) return tl::unexpected(errno_text("rename " + next.native()));
   const std::size_t before = events("reloaded").size();
@@ -282,7 +290,7 @@ tl::expected<void, std::string> CollabService::stop() {
   }
   // Left behind when the emulator died, or when it could not unmount itself.
   if (const auto detached = detach(m_mount); !detached) problems.push_back(detached.error());
-  for (const char* name : {"scenario.json", "scenario.json.next", "log", "output"}) {
+  for (const char* name : {"scenario.json", "scenario.json.next", "log", "output", "share.sock"}) {
     const std::filesystem::path file = m_dir / name;
     if (::unlink(file.c_str()) != 0 && errno != ENOENT) problems.push_back(errno_text("unlink " + file.native()));
   }

@@ -598,6 +598,25 @@ TEST_F(CollabServiceTest, AReloadChangesRefusalsAndABadScenarioKeepsTheOldOne) {
   EXPECT_EQ(set(brief, "user.vemo.pin", "automatic"), EACCES);
 }
 
+TEST(CollabServiceCleanUp, TheEmulatorsOwnSocketFolderIsPrivateAndGoesWithIt) {
+  std::string reason;
+  if (!collab_service_available(&reason)) GTEST_SKIP() << "no FUSE for the collaboration-service emulator: " << reason;
+  TestDir backing;
+  auto service = CollabService::start(backing.path(), json{{"share_socket", nullptr}});
+  ASSERT_TRUE(service) << service.error();
+  const auto socket = get(service->path(), "user.vemo.share-control");
+  ASSERT_TRUE(socket);
+  const std::filesystem::path folder = std::filesystem::path(*socket).parent_path();
+  struct stat st {};
+  ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_EQ(link_text(talk(*socket, framed(link_request(brief_record)))), "");
+  ASSERT_TRUE(service->stop());
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
 TEST(CollabServiceCleanUp, ACrashedEmulatorLeavesNothingBehind) {
   std::string reason;
   if (!collab_service_available(&reason)) GTEST_SKIP() << "no FUSE for the collaboration-service emulator: " << reason;

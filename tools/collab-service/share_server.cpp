@@ -107,8 +107,13 @@ tl::expected<void, std::string> ShareServer::start(const std::string& path) {
   m_listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (m_listen_fd < 0) return tl::unexpected(errno_text("socket"));
   // bind() never replaces an existing file: a path that is taken is an error to report.
-  if (::bind(m_listen_fd, reinterpret_cast<const sockaddr*>(&address), length) != 0)
-    return tl::unexpected(errno_text("bind " + m_path));
+  // Only our own user may connect, wherever the socket lies.
+  const mode_t previous = ::umask(077);
+  const int bound = ::bind(m_listen_fd, reinterpret_cast<const sockaddr*>(&address), length);
+  const int bind_error = errno;
+  ::umask(previous);
+  errno = bind_error;
+  if (bound != 0) return tl::unexpected(errno_text("bind " + m_path));
   m_made_socket_file = m_path[0] != '\0';
   if (::listen(m_listen_fd, 16) != 0) return tl::unexpected(errno_text("listen " + m_path));
   if (::pipe2(m_wake_pipe, O_CLOEXEC) != 0) return tl::unexpected(errno_text("pipe"));
