@@ -495,10 +495,10 @@ int main(int argc, char* argv[]) {
     fuse_remove_signal_handlers(session);
     fuse_unmount(fs);
     fuse_destroy(fs);
-    event_log.write({{"event", "stopped"}});
   }
   fuse_opt_free_args(&args);
   share_server->stop();
+  if (fs != nullptr) event_log.write({{"event", "stopped"}});
   share_server.reset();
   service.reset();
   ::close(settings.backing_fd);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -130,8 +131,12 @@ void ShareServer::stop() {
   m_stop_cv.notify_all();
   if (m_wake_pipe[1] >= 0) (void)!::write(m_wake_pipe[1], "x", 1);
   if (m_acceptor.joinable()) m_acceptor.join();
-  for (std::thread& connection : m_connections) connection.join();
-  m_connections.clear();
+  {
+    std::unique_lock lock(m_mutex);
+    // A client that holds its connection open without sending makes the read fail at once.
+    for (const int fd : m_connections) ::shutdown(fd, SHUT_RDWR);
+    m_stop_cv.wait(lock, [this] { return m_connections.empty(); });
+  }
   for (int* fd : {&m_listen_fd, &m_wake_pipe[0], &m_wake_pipe[1]}) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
@@ -150,12 +155,16 @@ void ShareServer::accept_loop() {
     if (fds[1].revents != 0) return;
     const int fd = ::accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
+    // A client that stops sending half-way does not hold its thread for ever.
+    const timeval patience{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     const std::lock_guard lock(m_mutex);
     if (m_stopping) {
       ::close(fd);
       return;
     }
-    m_connections.emplace_back([this, fd] { serve(fd); });
+    m_connections.insert(fd);
+    std::thread([this, fd] { serve(fd); }).detach();
   }
 }
 
@@ -170,7 +179,10 @@ void ShareServer::serve(int fd) {
   const auto finish = [&](const char* outcome) {
     event["outcome"] = outcome;
     m_log.write(event);
+    const std::lock_guard lock(m_mutex);
     ::close(fd);
+    m_connections.erase(fd);
+    m_stop_cv.notify_all();
   };
 
   std::uint8_t header[4];

@@ -7,8 +7,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <set>
 #include <thread>
-#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -50,7 +50,9 @@ class ShareServer {
   std::mutex m_mutex;
   std::condition_variable m_stop_cv;
   bool m_stopping = false;
-  std::vector<std::thread> m_connections;
+  // Connections being served, each on a detached thread that removes its own descriptor;
+  // stop() shuts them down and waits until the set is empty.
+  std::set<int> m_connections;
 };
 
 }  // namespace collab_service
