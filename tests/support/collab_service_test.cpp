@@ -448,16 +448,27 @@ TEST_F(CollabServiceTest, HistoryRequestsRestoreAVersionAndResolveAConflict) {
   EXPECT_EQ(set(brief, "user.vemo.history-control", resolve), EALREADY);
 }
 
-TEST_F(CollabServiceTest, TheHistoryWindowKeepsTheNewestVersions) {
+TEST_F(CollabServiceTest, TheHistoryWindowKeepsTheNewestVersionsInTheRecordsOwnOrder) {
   const auto brief = at("Design brief.md");
   const std::string restore =
       R"({"schema_version":1,"operation":{"operation":"restore","version_id":")" + std::string(version_b) + "\"}}";
   for (int i = 0; i < 11; ++i) ASSERT_EQ(set(brief, "user.vemo.history-control", restore), 0);
-  const json record = get_json(brief, "user.vemo.history");
-  EXPECT_EQ(record["versions"].size(), 12u);
-  EXPECT_EQ(record["total_versions"], 13);
-  EXPECT_EQ(record["versions_truncated"], true);
-  EXPECT_EQ(record["versions"][0]["id"], version_b);
+  const json oldest_first = get_json(brief, "user.vemo.history");
+  EXPECT_EQ(oldest_first["versions"].size(), 12u);
+  EXPECT_EQ(oldest_first["total_versions"], 13);
+  EXPECT_EQ(oldest_first["versions_truncated"], true);
+  EXPECT_EQ(oldest_first["versions"][0]["id"], version_b);
+  EXPECT_EQ(oldest_first["heads"][0], oldest_first["versions"][11]["id"]);
+
+  json changed = scenario();
+  json& listed = changed["files"]["Design brief.md"]["history"]["versions"];
+  std::swap(listed[0], listed[1]);
+  ASSERT_TRUE(service->set_scenario(changed));
+  for (int i = 0; i < 11; ++i) ASSERT_EQ(set(brief, "user.vemo.history-control", restore), 0);
+  const json newest_first = get_json(brief, "user.vemo.history");
+  EXPECT_EQ(newest_first["versions"].size(), 12u);
+  EXPECT_EQ(newest_first["versions"][11]["id"], version_b);
+  EXPECT_EQ(newest_first["heads"][0], newest_first["versions"][0]["id"]);
 }
 
 TEST_F(CollabServiceTest, TheShareSocketCreatesLinksAndPersonSharesAndRevokesThem) {

@@ -474,6 +474,7 @@ int main(int argc, char* argv[]) {
   const fuse_operations ops = operations();
   fuse* fs = fuse_new(&args, &ops, sizeof(ops), nullptr);
   int status = 1;
+  bool served = false;
   if (fs == nullptr) {
     std::fprintf(stderr, "vemo-collab-service: libfuse refused the options\n");
   } else if (fuse_mount(fs, settings.mount.c_str()) != 0) {
@@ -482,6 +483,7 @@ int main(int argc, char* argv[]) {
     fs = nullptr;
   }
   if (fs != nullptr) {
+    served = true;
     fuse_session* session = fuse_get_session(fs);
     fuse_set_signal_handlers(session);
     event_log.write({{"event", "started"}, {"mount", settings.mount}, {"share_socket", share_server->path()}});
@@ -498,7 +500,7 @@ int main(int argc, char* argv[]) {
   }
   fuse_opt_free_args(&args);
   share_server->stop();
-  if (fs != nullptr) event_log.write({{"event", "stopped"}});
+  if (served) event_log.write({{"event", "stopped"}});
   share_server.reset();
   service.reset();
   ::close(settings.backing_fd);

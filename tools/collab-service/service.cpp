@@ -250,14 +250,27 @@ int Service::apply_history(const std::string& path, const json& operation) {
                  {"metadata_hash", restored->value("metadata_hash", json())},
                  {"provenance", {{"Restore", {{"version_id", version_id}}}}}};
     const json content_hash = version["content_hash"];
-    versions.push_back(std::move(version));
+    // The new version goes where the record keeps its newest: first when the listed versions
+    // run newest first, else last.
+    const auto time_of = [](const json& v) { return v.is_object() ? v.value("timestamp_ms", std::uint64_t{0}) : 0; };
+    const bool newest_first = versions.size() >= 2 && time_of(versions.front()) > time_of(versions.back());
+    if (newest_first) {
+      versions.insert(versions.begin(), std::move(version));
+    } else {
+      versions.push_back(std::move(version));
+    }
     // The listed window keeps the newest versions; the total still counts every one.
     const std::uint64_t total = (*history)["total_versions"].is_number_unsigned()
                                     ? (*history)["total_versions"].get<std::uint64_t>()
                                     : versions.size() - 1;
     (*history)["total_versions"] = std::max<std::uint64_t>(total + 1, versions.size());
     if (versions.size() > max_listed_versions) {
-      versions.erase(versions.begin(), versions.begin() + static_cast<std::ptrdiff_t>(versions.size() - max_listed_versions));
+      const auto excess = static_cast<std::ptrdiff_t>(versions.size() - max_listed_versions);
+      if (newest_first) {
+        versions.erase(versions.end() - excess, versions.end());
+      } else {
+        versions.erase(versions.begin(), versions.begin() + excess);
+      }
       (*history)["versions_truncated"] = true;
     }
     (*history)["heads"] = json::array({id});
