@@ -98,6 +98,7 @@ json scenario() {
         {"Q3 budget.ods", {{"sync", "local"}, {"availability", budget}}},
         {"Projects", {{"availability", availability("automatic")}}},
         {"Projects/plan.txt", {{"availability", availability("automatic")}}},
+        {"Projects/Deep", {{"availability", availability("automatic")}}},
         {"Projects/Deep/notes.txt", {{"availability", availability("pinned")}}},
         {"Projects/Deep/todo.txt", {{"availability", availability("automatic")}}}}},
       {"refuse",
@@ -356,9 +357,16 @@ TEST_F(CollabServiceTest, AFolderPinReachesWhatIsBelowItAndGoesWithoutTakingDire
   EXPECT_EQ(policy("Projects/Deep/notes.txt"), "pinned");
   EXPECT_EQ(policy("Design brief.md"), "automatic");
 
+  // Pinned in its own right, a folder keeps what is below it pinned when its parent lets go.
+  ASSERT_EQ(set(at("Projects/Deep"), "user.vemo.pin", "pinned"), 0);
   ASSERT_EQ(set(at("Projects"), "user.vemo.pin", "automatic"), 0);
   EXPECT_EQ(policy("Projects"), "automatic");
   EXPECT_EQ(policy("Projects/plan.txt"), "automatic");
+  EXPECT_EQ(policy("Projects/Deep"), "pinned");
+  EXPECT_EQ(policy("Projects/Deep/todo.txt"), "pinned inherited");
+  EXPECT_EQ(policy("Projects/Deep/notes.txt"), "pinned");
+
+  ASSERT_EQ(set(at("Projects/Deep"), "user.vemo.pin", "automatic"), 0);
   EXPECT_EQ(policy("Projects/Deep/todo.txt"), "automatic");
   EXPECT_EQ(policy("Projects/Deep/notes.txt"), "pinned");
 }
