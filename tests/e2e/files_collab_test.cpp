@@ -175,7 +175,8 @@ TEST_F(FilesOnService, ARefusedWriteIsShownWithTheSystemsTextAndChangesNothing) 
   user->click_node("file_row:" + std::to_string(row("notes.txt")), "secondary");
   user->choose("Keep Offline");
   const std::string status = files->state()["status"];
-  EXPECT_EQ(status, "Offline policy failed: " + (service->path() / "notes.txt").native() + ": Permission denied");
+  EXPECT_EQ(status, "Offline policy failed: " + (service->path() / "notes.txt").native() +
+                        ": Permission denied (os error 13)");
   const auto received = writes(*service);
   EXPECT_NE(std::find(received.begin(), received.end(), Write{"notes.txt", "user.vemo.pin", "pinned", EACCES}),
             received.end());
@@ -219,6 +220,7 @@ TEST_F(FilesOnService, FreeingAnUnverifiedCopyAsksFirstAndTheConfirmationRemoves
 TEST_F(FilesOnService, RetryDownloadStartsTheTransferAgain) {
   json failed = availability("r1", not_resident, "automatic");
   failed["transfer"]["last_error"] = "Connection reset";
+  failed["transfer"]["last_error_at_ms"] = 1788300000000;
   start({{"retry_completes_ms", 600},
          {"files",
           {{"video.mp4", {{"availability", failed}}},

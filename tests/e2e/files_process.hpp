@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -33,21 +34,31 @@ using namespace std::chrono_literals;
 // One running file-explorer with its own socket, home and settings folders.
 class FilesProcess {
  public:
-  FilesProcess(const TestDir& dir, const std::filesystem::path& start, std::string size = "900x600")
+  // `env` adds variables or replaces those set here (the workspace roots are none by default).
+  FilesProcess(const TestDir& dir, const std::filesystem::path& start, std::string size = "900x600",
+               const std::vector<std::pair<std::string, std::string>>& env = {})
       : m_socket(dir / "files.sock") {
+    std::vector<std::pair<std::string, std::string>> set = {
+        {"SDL_VIDEODRIVER", "dummy"},
+        {"VEMO_FILES_CONTROL_SOCKET", m_socket.native()},
+        {"HOME", (dir / "home").native()},
+        {"VEMO_WORKSPACE_ROOTS", ""},
+        {"VEMO_FILES_WINDOW_SIZE", size}};
+    for (const auto& [name, value] : env) {
+      const auto same = std::find_if(set.begin(), set.end(), [&](const auto& s) { return s.first == name; });
+      if (same != set.end()) same->second = value;
+      else set.emplace_back(name, value);
+    }
     std::vector<std::string> env_strings;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string_view entry(*e);
-      if (entry.starts_with("SDL_VIDEODRIVER=") || entry.starts_with("VEMO_FILES_CONTROL_SOCKET=") ||
-          entry.starts_with("HOME=") || entry.starts_with("XDG_") || entry.starts_with("VEMO_WORKSPACE_ROOTS="))
-        continue;
+      const bool replaced = std::any_of(set.begin(), set.end(), [&](const auto& s) {
+        return entry.starts_with(s.first + "=");
+      });
+      if (replaced || entry.starts_with("XDG_")) continue;
       env_strings.emplace_back(entry);
     }
-    env_strings.push_back("SDL_VIDEODRIVER=dummy");
-    env_strings.push_back("VEMO_FILES_CONTROL_SOCKET=" + m_socket.native());
-    env_strings.push_back("HOME=" + (dir / "home").native());
-    env_strings.push_back("VEMO_WORKSPACE_ROOTS=");
-    env_strings.push_back("VEMO_FILES_WINDOW_SIZE=" + size);
+    for (const auto& [name, value] : set) env_strings.push_back(name + "=" + value);
     std::filesystem::create_directories(dir / "home");
     std::vector<char*> envp;
     for (auto& s : env_strings) envp.push_back(s.data());
