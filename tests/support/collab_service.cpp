@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/os_error.hpp"
+#include "support/fuse_server.hpp"
 #include "support/slow_mount.hpp"
 #include "support/test_dir.hpp"
 
@@ -28,6 +29,8 @@ extern char** environ;
 
 namespace vemo::testing {
 namespace {
+
+using namespace fuse_server;
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -43,22 +46,6 @@ constexpr auto mount_timeout = 10s;
 constexpr auto reload_timeout = 10s;
 constexpr auto term_timeout = 5s;
 constexpr auto poll_interval = 10ms;
-
-std::string errno_text(const std::string& what) { return what + ": " + os::os_error_text(errno); }
-
-tl::expected<std::filesystem::path, std::string> make_private_dir() {
-  std::string pattern = "/tmp/files-collab-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return tl::unexpected(errno_text("mkdtemp " + pattern));
-  struct stat st {};
-  if (::lstat(pattern.c_str(), &st) != 0) return tl::unexpected(errno_text("lstat " + pattern));
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700)
-    return tl::unexpected(pattern + " is not a private folder of ours");
-  char* resolved = ::realpath(pattern.c_str(), nullptr);
-  if (resolved == nullptr) return tl::unexpected(errno_text("realpath " + pattern));
-  std::filesystem::path dir(resolved);
-  std::free(resolved);
-  return dir;
-}
 
 std::string slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -89,62 +76,6 @@ tl::expected<void, std::string> write_new(const std::filesystem::path& path, con
     done += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0) return tl::unexpected(errno_text("close " + path.native()));
-  return {};
-}
-
-std::string describe_status(int status) {
-  if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return "was ended by signal " + std::to_string(WTERMSIG(status));
-  return "ended";
-}
-
-bool is_fuse_mounted(const std::filesystem::path& path) {
-  struct statfs st {};
-  return ::statfs(path.c_str(), &st) == 0 && st.f_type == FUSE_SUPER_MAGIC;
-}
-
-// Starts `args` with stdin from /dev/null, stdout and stderr into `output_fd` (when not
-// negative) and default signal handling whatever the test process has set up.
-tl::expected<pid_t, std::string> spawn(const std::vector<std::string>& args, int output_fd, bool search_path) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (output_fd >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output_fd, STDERR_FILENO);
-  }
-  sigset_t none;
-  sigset_t defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) sigaddset(&defaults, signal);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = search_path ? ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
-                             : ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (rc != 0) return tl::unexpected("cannot start " + args[0] + ": " + os::os_error_text(rc));
-  return pid;
-}
-
-tl::expected<void, std::string> detach(const std::filesystem::path& path) {
-  if (!is_mount_point(path)) return {};
-  if (::umount2(path.c_str(), MNT_DETACH) == 0) return {};
-  const int error = errno;
-  if (error != EPERM) return tl::unexpected("umount " + path.native() + ": " + os::os_error_text(error));
-  const auto pid = spawn({"fusermount3", "-u", "-z", path.native()}, -1, true);
-  if (!pid) return tl::unexpected(pid.error());
-  int status = 0;
-  ::waitpid(*pid, &status, 0);
-  if (is_mount_point(path)) return tl::unexpected("fusermount3 -uz " + path.native() + " " + describe_status(status));
   return {};
 }
 
@@ -181,7 +112,7 @@ tl::expected<CollabService, std::string> CollabService::start(const std::filesys
                                                               const nlohmann::json& scenario) {
   if (emulator_program.empty()) return tl::unexpected(std::string(not_built));
   CollabService service;
-  auto dir = make_private_dir();
+  auto dir = make_private_dir("files-collab");
   if (!dir) return tl::unexpected(dir.error());
   // From here on, `service` removes what was made if start fails.
   service.m_dir = *dir;

@@ -8,6 +8,8 @@
 
 #include <tl/expected.hpp>
 
+#include "support/fuse_server.hpp"
+
 namespace vemo::testing {
 
 // How slowly a SlowMount answers.
@@ -62,7 +64,5 @@ class SlowMount {
 // up. When not, `reason` (if given) says why, for GTEST_SKIP(). Decided once per process.
 bool fuse_available(std::string* reason = nullptr);
 
-// Whether something is mounted at `path`, by this process's /proc/self/mountinfo.
-bool is_mount_point(const std::filesystem::path& path);
 
 }  // namespace vemo::testing
