@@ -138,6 +138,7 @@ json state_json(const FileExplorerWidget& app) {
              {"cursor", selection.cursor() ? json(*selection.cursor()) : json()},
              {"status", app.status_text() ? json(*app.status_text()) : json()},
              {"pill", app.pill_text()},
+             {"title", app.window_title().value_or("")},
              {"load_error", app.load_error() ? json(*app.load_error()) : json()},
              {"view", app.view_mode() == ViewMode::List ? "list" : "grid"},
              {"sort", {{"key", sort_key_name(app.sort_key())}, {"descending", app.sort_descending()}}},

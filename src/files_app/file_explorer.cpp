@@ -1,5 +1,9 @@
 #include "files_app/file_explorer.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,7 +76,8 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
   m_toolbar->path_bar().set_completion_source([this](std::string_view typed) {
     std::vector<vemo_ui::Completion> out;
     for (auto& c : model::complete_path(typed, m_location, m_env.home))
-      out.push_back({c.name, c.replacement, vemo_ui::icons::icon_for_path(c.path, c.is_dir)});
+      if (c.path != m_location)  // the folder already open is no place to go
+        out.push_back({c.name, c.replacement, vemo_ui::icons::icon_for_path(c.path, c.is_dir)});
     return out;
   });
   auto view = std::make_unique<views::FileView>(m_view_cells);
@@ -151,6 +156,19 @@ void FileExplorerWidget::set_status(std::string_view text) {
 
 bool FileExplorerWidget::apply(const msg::Navigate& m) {
   navigate(m.path);
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::OpenTyped& m) {
+  // Nothing there (a path inside an archive is looked for by the archive's reading): the text
+  // stays in the field to be corrected.
+  struct stat st {};
+  if (!fileops::archive_of(m.path) && ::lstat(m.path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    m_toolbar->path_bar().begin_edit(m.typed);
+    set_status(i18n::tr_args("files-path-not-found", {{"path", text::lossy_utf8(m.path.native())}}));
+    return true;
+  }
+  (void)open(m.path);
   return true;
 }
 

@@ -125,6 +125,8 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::uint64_t load_generation() const { return m_load_generation; }
   vemo_ui::Instant next_refresh_at() const { return m_next_refresh_at; }
   std::string pill_text() const;
+  // The shown folder's name, then the application's.
+  std::optional<std::string> window_title() const override;
   const Clipboard& clipboard() const { return m_clipboard; }
   const std::optional<std::vector<std::filesystem::path>>& undo_trash() const { return m_undo_trash; }
   const std::optional<RenameState>& renaming() const { return m_renaming; }
@@ -212,6 +214,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::StartDrag& m);
   bool apply(const msg::MoveCursorTo& m);
   bool apply(const msg::FindAhead& m);
+  bool apply(const msg::OpenTyped& m);
   bool apply(const msg::SelectAll&);
   bool apply(const msg::ClearSelection&);
   bool apply(const msg::MoveCursor& m);
@@ -290,7 +293,12 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   void set_operation_reply(tl::expected<actions::InvokeOutcome, std::string> reply);
   // Reads the shown folder again when it is one of `folders`: at once, or when a rename or a
   // menu or sheet no longer stands in the way.
-  void reload_after_operation(const std::vector<std::filesystem::path>& folders);
+  // Reads the shown folder again when it is one of `folders`, then selects what the operation
+  // made (`select`: the first one gets the cursor and is scrolled into view).
+  void reload_after_operation(const std::vector<std::filesystem::path>& folders,
+                              std::vector<std::filesystem::path> select = {});
+  // Selects these entries of the listing (now, or once the folder being read has arrived).
+  void select_paths(std::vector<std::filesystem::path> paths);
   void update_operation_panel();
   void draw_operation_panel(vemo_ui::Painter& painter);
   std::optional<vemo_ui::EventResult> route_operation_panel_event(const vemo_ui::Event& event);
@@ -392,6 +400,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::optional<PendingLoad> m_load;
   // Selected and renamed once the folder has been read (a new folder or file made here).
   std::optional<std::filesystem::path> m_rename_after_load;
+  std::vector<std::filesystem::path> m_select_after_load;
   std::optional<std::string> m_load_error;
   std::shared_ptr<double> m_scroll_offset = std::make_shared<double>(0);
   std::vector<std::filesystem::path> m_back_stack;

@@ -280,6 +280,14 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
   // The window's keys come before the scroll area's own (Home and End move the cursor
   // rather than the view); what the map leaves alone goes on to the children.
   // While a path is typed, its field takes the keys before the window's shortcuts.
+  // A press anywhere outside the path bar ends its editing, also where another control (the
+  // List and Grid buttons) takes the press.
+  if (const auto* p = std::get_if<vemo_ui::PointerEvent>(&event);
+      p && p->action == vemo_ui::PointerAction::Press && m_toolbar->path_bar().editing() &&
+      !m_toolbar->path_bar().edit_area_contains(p->position)) {
+    m_toolbar->path_bar().end_edit();
+    request_redraw();
+  }
   if (m_toolbar->path_bar().editing() && !std::holds_alternative<vemo_ui::WheelEvent>(event)) {
     const auto result = m_toolbar->handle_event(event, ctx);
     apply_reports();
@@ -343,7 +351,8 @@ void FileExplorerWidget::apply_reports() {
   }
   for (const auto& report : m_toolbar->path_bar().take_reports()) {
     if (const auto* nav = std::get_if<views::path_bar_report::Navigate>(&report)) update(msg::Navigate{nav->path});
-    else if (const auto* open = std::get_if<views::path_bar_report::Open>(&report)) update(msg::Open{open->path});
+    else if (const auto* open = std::get_if<views::path_bar_report::Open>(&report))
+      update(msg::OpenTyped{open->path, open->typed});
   }
   if (m_toolbar->path_bar().editing()) m_view_dirty = true;
   namespace ev = views::file_view_event;
@@ -387,6 +396,12 @@ bool FileExplorerWidget::take_structure_dirty() {
   const bool dirty = std::exchange(m_view_dirty, false) || children_dirty;
   if (dirty) ++m_scene_changes;
   return dirty;
+}
+
+std::optional<std::string> FileExplorerWidget::window_title() const {
+  std::string folder = is_trash() ? i18n::tr("files-place-trash") : text::lossy_utf8(m_location.filename().native());
+  if (folder.empty()) folder = text::lossy_utf8(m_location.native());  // "/"
+  return i18n::tr_args("files-window-title", {{"folder", folder}});
 }
 
 bool FileExplorerWidget::needs_animation_frame() const {

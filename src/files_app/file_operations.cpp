@@ -131,7 +131,10 @@ std::uint64_t FileExplorerWidget::paste_clipboard() {
       // the clipboard was given something else meanwhile.
       if (cut && app.m_clipboard.paths.empty() && app.m_clipboard.cut) app.m_clipboard.paths = failed;
       std::vector<fs::path> folders{destination};
-      app.reload_after_operation(folders);
+      std::vector<fs::path> made;
+      for (const auto& outcome : outcomes)
+        if (outcome.result) made.push_back(*outcome.result);
+      app.reload_after_operation(folders, std::move(made));
       const std::size_t done = succeeded(outcomes);
       if (cancelled)
         app.set_status(cancelled_message(kind, done, total));
@@ -213,8 +216,18 @@ bool FileExplorerWidget::apply(const msg::MoveToTrash&) {
     return true;
   }
   const fs::path origin = m_location;
+  // The cursor goes on to the entry after the first one that goes (or before it, at the end).
+  std::vector<fs::path> next;
+  if (const auto sel = m_selection.selected(); !sel.empty()) {
+    const std::size_t first = *std::min_element(sel.begin(), sel.end());
+    const auto kept = [&](std::size_t i) { return std::find(sel.begin(), sel.end(), i) == sel.end(); };
+    for (std::size_t i = first + 1; i < m_entries.size() && next.empty(); ++i)
+      if (kept(i)) next.push_back(m_entries[i].path.fs());
+    for (std::size_t i = first; i-- > 0 && next.empty();)
+      if (kept(i)) next.push_back(m_entries[i].path.fs());
+  }
   start_operation(OperationKind::Trash, paths.size(),
-                  [paths, trash = *trash, location = m_env.trash_location(), origin](fileops::TransferProgress& progress) {
+                  [paths, trash = *trash, location = m_env.trash_location(), origin, next](fileops::TransferProgress& progress) {
     progress.add_totals(0, paths.size());
     const auto before = fileops::trash_snapshot(location);
     std::size_t moved = 0;
@@ -232,7 +245,7 @@ bool FileExplorerWidget::apply(const msg::MoveToTrash&) {
     const auto after = fileops::trash_snapshot(location);
     const bool cancelled = progress.cancelled() && moved < paths.size() && !error;
     auto undo = fileops::undo_record_from(before, after, moved);
-    return OperationApply([error, moved, cancelled, undo, origin, total = paths.size()](FileExplorerWidget& app) {
+    return OperationApply([error, moved, cancelled, undo, origin, next, total = paths.size()](FileExplorerWidget& app) {
       if (error) {
         // What went before the failure is in the Trash; the record lets it come back.
         if (moved > 0) app.m_undo_trash = undo;
@@ -241,7 +254,7 @@ bool FileExplorerWidget::apply(const msg::MoveToTrash&) {
         return;
       }
       app.m_undo_trash = moved > 0 ? undo : std::nullopt;
-      app.reload_after_operation({origin});
+      app.reload_after_operation({origin}, moved == total ? next : std::vector<fs::path>{});
       app.set_status(cancelled ? cancelled_message(OperationKind::Trash, moved, total)
                                : i18n::tr_args("files-moved-to-trash", {{"count", moved}}));
     });
@@ -266,6 +279,7 @@ bool FileExplorerWidget::apply(const msg::UndoTrash&) {
     std::string error;
     std::size_t restored = 0;
     std::vector<fs::path> folders;
+    std::vector<fs::path> places;  // where the items come back, to be selected there
     if (location) folders.push_back(*location);
     const auto snapshot = fileops::trash_snapshot(location);
     const bool intact = snapshot && std::all_of(record.begin(), record.end(), [&](const fs::path& p) {
@@ -274,7 +288,10 @@ bool FileExplorerWidget::apply(const msg::UndoTrash&) {
     if (intact) {
       auto listed = trash.list();
       auto items = listed ? fileops::items_at(*listed, record) : std::vector<trash::TrashedItem>{};
-      for (const auto& item : items) folders.push_back(item.original_parent());
+      for (const auto& item : items) {
+        folders.push_back(item.original_parent());
+        places.push_back(item.original_path);
+      }
       auto done = listed ? trash.restore(items, move_across)
                          : tl::expected<std::size_t, std::string>(tl::unexpected(listed.error()));
       if (!done) {
@@ -286,7 +303,7 @@ bool FileExplorerWidget::apply(const msg::UndoTrash&) {
         result = restored == record.size() ? Result::Restored : Result::Unavailable;
       }
     }
-    return OperationApply([result, error, restored, record, folders](FileExplorerWidget& app) {
+    return OperationApply([result, error, restored, record, folders, places](FileExplorerWidget& app) {
       const bool same_record = app.m_undo_trash == record;
       switch (result) {
         case Result::Failed:
@@ -300,7 +317,7 @@ bool FileExplorerWidget::apply(const msg::UndoTrash&) {
           return;
         case Result::Restored:
           if (same_record) app.m_undo_trash.reset();
-          app.reload_after_operation(folders);
+          app.reload_after_operation(folders, places);
           app.set_status(i18n::tr_args("files-undo-trash-restored", {{"count", restored}}));
           return;
       }
@@ -530,6 +547,7 @@ bool FileExplorerWidget::apply(const msg::CommitRename&) {
     return true;
   }
   load_location(fs::path(m_location));
+  select_paths({*renamed});
   set_status(i18n::tr("files-renamed"));
   return true;
 }

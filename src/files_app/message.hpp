@@ -39,6 +39,8 @@ struct StartDrag { std::filesystem::path path; bool is_folder = false; vemo_ui::
 struct MoveCursorTo { std::size_t index; bool extend = false; };
 // Letters typed over the file view: the cursor goes to the next name that starts with them.
 struct FindAhead { std::string text; };
+// A path typed into the path bar: opened, or when nothing is there, the text kept for editing.
+struct OpenTyped { std::filesystem::path path; std::string typed; };
 // Selection and view
 struct SelectAll {};
 struct ClearSelection {};
@@ -115,7 +117,7 @@ struct MoveFavorite { std::size_t from; std::size_t to; };
 
 using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::Forward, msg::Refresh,
                              msg::PressRow, msg::PressOutside, msg::ContextOnRow, msg::PressItem,
-                             msg::StartDrag, msg::MoveCursorTo, msg::FindAhead, msg::SelectAll, msg::ClearSelection,
+                             msg::StartDrag, msg::MoveCursorTo, msg::FindAhead, msg::OpenTyped, msg::SelectAll, msg::ClearSelection,
                              msg::MoveCursor, msg::OpenCursor, msg::SetSortKey, msg::SetSortDirection,
                              msg::ToggleSortDirection, msg::SetViewMode, msg::ToggleHidden,
                              msg::SetItemSizeLevel, msg::OpenTerminal, msg::EditLocation, msg::BeginRename,

@@ -77,6 +77,7 @@ void FileExplorerWidget::load_location(const fs::path& path) {
   m_load_error.reset();
   m_status_text.reset();
   m_rename_after_load.reset();
+  m_select_after_load.clear();
   *m_scroll_offset = 0;
 
   if (const auto trash = m_env.trash_location(); trash && model::same_components(path, *trash)) {
@@ -167,6 +168,7 @@ void FileExplorerWidget::take_load() {
     m_load_error = i18n::tr_args("files-directory-read-failed", {{"error", listed.error()}});
   }
   m_selection.clear();
+  if (!m_select_after_load.empty()) select_paths(std::exchange(m_select_after_load, {}));
   if (m_rename_after_load) {
     const fs::path renamed = *std::exchange(m_rename_after_load, std::nullopt);
     const auto status = m_status_text;

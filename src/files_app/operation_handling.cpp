@@ -64,7 +64,7 @@ std::optional<tl::expected<actions::InvokeOutcome, std::string>> FileExplorerWid
   return reply;
 }
 
-void FileExplorerWidget::reload_after_operation(const std::vector<fs::path>& folders) {
+void FileExplorerWidget::reload_after_operation(const std::vector<fs::path>& folders, std::vector<fs::path> select) {
   const bool shown = std::any_of(folders.begin(), folders.end(),
                                  [&](const fs::path& folder) { return model::same_components(folder, m_location); });
   if (!shown) return;
@@ -75,6 +75,27 @@ void FileExplorerWidget::reload_after_operation(const std::vector<fs::path>& fol
     return;
   }
   load_location(fs::path(m_location));
+  if (!select.empty()) select_paths(std::move(select));
+}
+
+void FileExplorerWidget::select_paths(std::vector<fs::path> paths) {
+  if (m_loading) {
+    m_select_after_load = std::move(paths);
+    return;
+  }
+  std::vector<std::size_t> found;
+  for (const fs::path& path : paths)
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+      if (m_entries[i].path == path) {
+        found.push_back(i);
+        break;
+      }
+  if (found.empty()) return;
+  const std::size_t cursor = found.front();
+  m_selection.assign(std::move(found), cursor);
+  reveal(cursor);
+  m_view_dirty = true;
+  request_redraw();
 }
 
 std::vector<OperationFigures> FileExplorerWidget::operations() const {

@@ -632,3 +632,7 @@ files-nearby-save-to-destination = In { $destination } speichern
 files-nearby-save-and-remember = In { $destination } speichern und für diese Sitzung verwenden
 files-share-not-available = Der Freigabedienst ist auf diesem Host nicht verfügbar
 files-name-invalid = Geben Sie einen gültigen Datei- oder Ordnernamen ein
+
+## Fenster und Desktop
+files-window-title = { $folder } — Dateien
+files-path-not-found = Unter { $path } ist nichts

@@ -159,7 +159,7 @@ std::string format_timestamp_ms(std::int64_t ms, const LanguageId& locale, std::
 std::string entry_size_text(const model::FileEntry& entry) { return entry_size_text(entry, current_locale()); }
 
 std::string entry_size_text(const model::FileEntry& entry, const LanguageId& locale) {
-  if (entry.is_dir) return std::string(em_dash);
+  if (entry.is_dir || entry.link_to_folder) return std::string(em_dash);
   return format_size(entry.size, locale);
 }
 

@@ -633,3 +633,7 @@ files-nearby-save-to-destination = Save to { $destination }
 files-nearby-save-and-remember = Save to { $destination } and use it for this session
 files-share-not-available = Share service is not available on this host
 files-name-invalid = Enter a valid file or folder name
+
+## Window and desktop
+files-window-title = { $folder } — Files
+files-path-not-found = Nothing is at { $path }

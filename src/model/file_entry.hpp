@@ -28,6 +28,7 @@ struct FileEntry {
   std::string name;
   os::RawPath path;            // raw bytes: the folder joined with the raw name
   bool is_dir = false;         // the entry itself; a link to a folder is not a folder
+  bool link_to_folder = false; // a symbolic link whose target is a folder (shown and opened as one)
   std::uint64_t size = 0;      // the entry's own size; 0 without status
   std::optional<os::Timestamp> modified;
   std::string mime;

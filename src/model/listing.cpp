@@ -36,6 +36,8 @@ tl::expected<std::vector<FileEntry>, std::string> list_directory(const std::file
     FileEntry& entry = entries[i];
     if (const auto st = reader->status_of(raw)) {
       entry.is_dir = S_ISDIR(st->st_mode);
+      struct stat target {};
+      entry.link_to_folder = S_ISLNK(st->st_mode) && ::fstatat(reader->fd(), raw, &target, 0) == 0 && S_ISDIR(target.st_mode);
       entry.size = static_cast<std::uint64_t>(st->st_size);
       entry.modified = os::Timestamp{st->st_mtim.tv_sec, static_cast<std::uint32_t>(st->st_mtim.tv_nsec)};
     }
@@ -57,6 +59,8 @@ FileEntry entry_at(const std::filesystem::path& path, ReadProjections read) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     entry.is_dir = S_ISDIR(st.st_mode);
+    struct stat target {};
+    entry.link_to_folder = S_ISLNK(st.st_mode) && ::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
     entry.size = static_cast<std::uint64_t>(st.st_size);
     entry.modified = os::Timestamp{st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
   }

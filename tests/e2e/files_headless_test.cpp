@@ -162,6 +162,31 @@ TEST(FilesHeadless, BreadcrumbAndTypedPathWithCompletion) {
   files.request({{"op", "key"}, {"key", "Escape"}});
   files.request({{"op", "key"}, {"key", "Escape"}});
   EXPECT_EQ(files.state()["location"], (dir / "P/inner").native());
+  EXPECT_EQ(files.state()["title"], "inner — Files");
+
+  // A path that leads nowhere keeps what was typed, to be corrected, and says so.
+  files.request({{"op", "key"}, {"key", "l"}, {"mods", json::array({"primary"})}});
+  files.request({{"op", "text"}, {"text", (dir / "P/nowhere").native()}});
+  files.request({{"op", "key"}, {"key", "Enter"}});
+  json state = files.state();
+  EXPECT_EQ(state["location"], (dir / "P/inner").native());
+  EXPECT_EQ(state["status"], "Nothing is at " + (dir / "P/nowhere").native());
+  const auto input = find_node(files.request({{"op", "a11y"}})["tree"], "files.path_input");
+  ASSERT_TRUE(input) << "the path is still being edited";
+  EXPECT_EQ((*input)["value"], (dir / "P/nowhere").native());
+  // A press on Grid ends the editing, and the view changes.
+  const auto toggle = find_node(files.request({{"op", "a11y"}})["tree"], "files.view-mode");
+  ASSERT_TRUE(toggle && (*toggle)["children"].size() == 2) << *toggle;
+  const json grid = (*toggle)["children"][1]["bounds"];
+  const double gx = grid[0].get<double>() + grid[2].get<double>() / 2, gy = grid[1].get<double>() + grid[3].get<double>() / 2;
+  files.request({{"op", "pointer"}, {"event", "press"}, {"x", gx}, {"y", gy}, {"button", "primary"}});
+  files.request({{"op", "pointer"}, {"event", "release"}, {"x", gx}, {"y", gy}, {"button", "primary"}});
+  EXPECT_EQ(files.state()["view"], "grid");
+  EXPECT_FALSE(find_node(files.request({{"op", "a11y"}})["tree"], "files.path_input"));
+  // The completion never offers the folder that is open.
+  files.request({{"op", "key"}, {"key", "l"}, {"mods", json::array({"primary"})}});
+  files.request({{"op", "text"}, {"text", (dir / "P/inner").native()}});
+  EXPECT_FALSE(find_node(files.request({{"op", "a11y"}})["tree"], "files.path_input:completions"));
 }
 
 TEST(FilesHeadless, DraggingAFavouriteRewritesTheFavouritesFile) {

@@ -38,7 +38,7 @@ TEST(FilesWindow, PointerAndKeysInARealWindow) {
               {"/usr/bin/env", "VEMO_FILES_CONTROL_SOCKET=" + socket.native(), "HOME=" + (dir / "home").native(),
                "VEMO_WORKSPACE_ROOTS=", "SDL_VIDEODRIVER=x11", FILE_EXPLORER_PATH, (dir / "top").native()},
               dir / "stdout");
-  const auto found = run_command(server->display(), "timeout 30 xdotool search --sync --name '^Files$'");
+  const auto found = run_command(server->display(), "timeout 30 xdotool search --sync --name 'Files$'");
   ASSERT_EQ(found.status, 0) << "the window did not appear";
   const std::string window = found.out.substr(0, found.out.find('\n'));
   for (int i = 0; i < 100 && !ask(socket, {{"op", "state"}}).value("ok", false); ++i) std::this_thread::sleep_for(50ms);

@@ -107,6 +107,38 @@ TEST_F(FileOpsTest, CopyAndCutThenPasteFromTheKeyboard) {
             "Copy or cut files before pasting");
 }
 
+TEST_F(FileOpsTest, WhatAnOperationMadeIsSelectedAndTheCursorGoesOnAfterTheTrash) {
+  const auto selected_names = [&] {
+    std::vector<std::string> out;
+    for (const std::size_t i : app.selection().selected()) out.push_back(app.entries().at(i).name);
+    return out;
+  };
+  const auto cursor_name = [&] { return app.entries().at(app.selection().cursor().value()).name; };
+  select("a.txt", 2);
+  key("c", true);
+  app.navigate(dir / "other");
+  key("v", true);
+  EXPECT_EQ(selected_names(), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(cursor_name(), "a.txt");
+
+  app.navigate(dir / "work");
+  select("a.txt");
+  key("F2");
+  type("c");
+  key("Enter");
+  EXPECT_EQ(selected_names(), std::vector<std::string>{"c.txt"});
+
+  // names: sub, b.txt, c.txt
+  select("b.txt");
+  key("Delete");
+  EXPECT_EQ(selected_names(), std::vector<std::string>{"c.txt"}) << "the next entry";
+  select("c.txt");
+  key("Delete");
+  EXPECT_EQ(cursor_name(), "sub") << "at the end, the one before";
+  key("z", true);
+  EXPECT_EQ(selected_names(), std::vector<std::string>{"c.txt"}) << "what came back";
+}
+
 TEST_F(FileOpsTest, MoveToFolderSkipsWhatIsAlreadyThereOrWouldGoIntoItself) {
   const auto work = dir / "work";
   EXPECT_TRUE(app.update(msg::MoveToFolder{{work / "a.txt", work / "sub"}, work}));

@@ -51,7 +51,9 @@ TEST(ListDirectory, ReadsEachItemsOwnStatus) {
   const FileEntry* link = find(*entries, "to-sub");
   EXPECT_FALSE(link->is_dir);
   EXPECT_EQ(link->size, 3u);  // the link's own size: its target text
+  EXPECT_TRUE(link->link_to_folder);
   EXPECT_EQ(find(*entries, "dangling")->size, 14u);
+  for (const char* name : {"dangling", "sub", "Makefile"}) EXPECT_FALSE(find(*entries, name)->link_to_folder) << name;
   EXPECT_EQ(find(*entries, "Makefile")->mime, "application/octet-stream");
   EXPECT_EQ(find(*entries, "photo.tar.gz")->mime, "application/gzip");  // only the last extension
   EXPECT_EQ(find(*entries, ".profile")->mime, "application/octet-stream");

@@ -113,7 +113,7 @@ TEST_F(PathBarFixture, SubmittedTextIsResolvedAgainstHomeAndTheCurrentFolder) {
     bar.input().begin_edit(c.typed);
     ui.key(bar, "Enter");
     EXPECT_FALSE(bar.editing());
-    EXPECT_EQ(bar.take_reports(), (std::vector<PathBarReport>{path_bar_report::Open{c.opened}}));
+    EXPECT_EQ(bar.take_reports(), (std::vector<PathBarReport>{path_bar_report::Open{c.opened, c.typed}}));
   }
 }
 

@@ -195,6 +195,10 @@ class WindowSession final : public Session {
       frame::draw(*m_root, painter);
     }
     present();
+    if (auto title = m_root->window_title(); title && *title != m_title) {
+      m_title = *title;
+      SDL_SetWindowTitle(m_window, m_title.c_str());
+    }
     // Asked before or after: an animation that ended while this frame was drawn (its last
     // picture drawn with the instant of the frame's start) still gets the frame that shows
     // its end state.
@@ -358,6 +362,7 @@ class WindowSession final : public Session {
   CursorShape m_cursor_shape = CursorShape::Default;
   std::optional<Rect> m_text_rect;
   std::map<CursorShape, SDL_Cursor*> m_cursors;
+  std::string m_title;
 };
 
 struct SdlVideo {

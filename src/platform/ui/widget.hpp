@@ -123,6 +123,8 @@ class Widget {
   virtual bool close_requested() { return true; }
   // True once the root wants the window closed (after its own question was answered).
   virtual bool wants_to_close() const { return false; }
+  // The window's title as the root would have it now; nothing keeps the launcher's.
+  virtual std::optional<std::string> window_title() const { return std::nullopt; }
   // Where text typed now would appear (the focused field's caret), so that the input method
   // places its candidate window there; the default asks the children.
   virtual std::optional<Rect> text_input_rect() const;

@@ -69,6 +69,18 @@ Color badge_color(icons::SyncBadge badge, const vemo_ui::theme::Palette& colors)
 }
 
 // The badge on the lower-right corner of an icon square.
+// A link to a folder: the folder's look with a small arrow in the lower left corner.
+void draw_link_mark(vemo_ui::Painter& painter, const model::FileEntry& entry, const Rect& square, Color color) {
+  if (!entry.link_to_folder) return;
+  const double b = std::max(0.5 * square.width, 8.0);
+  const Point corner{square.x + b / 2 - 1, square.bottom() - b / 2 + 1};
+  painter.fill_circle(corner, 0.55 * b, painter.theme().colors.window_background);
+  const double a = 0.22 * b, w = std::max(1.2, b / 9);
+  painter.stroke_line({corner.x - a, corner.y + a}, {corner.x + a, corner.y - a}, color, w);
+  painter.stroke_line({corner.x + a, corner.y - a}, {corner.x - a * 0.1, corner.y - a}, color, w);
+  painter.stroke_line({corner.x + a, corner.y - a}, {corner.x + a, corner.y + a * 0.1}, color, w);
+}
+
 void draw_badge(vemo_ui::Painter& painter, const model::FileEntry& entry, const Rect& square) {
   const auto badge = badge_for(entry);
   if (!badge) return;
@@ -211,7 +223,7 @@ std::string display_name(const model::FileEntry& entry) {
 }
 
 std::optional<vemo_ui::image_store::Image> FileView::thumbnail_for(const model::FileEntry& entry) {
-  if (entry.is_dir || !m_state.thumbnails || !m_state.images) return std::nullopt;
+  if (entry.is_dir || entry.link_to_folder || !m_state.thumbnails || !m_state.images) return std::nullopt;
   auto& service = *m_state.thumbnails;
   const auto path = entry.path.fs();
   thumbnail::ThumbKey key;
@@ -368,13 +380,15 @@ void FileView::draw_row(vemo_ui::Painter& painter, std::size_t index) {
   const auto name_column = *m_geometry.column(ListColumn::Name);
   const double icon_side = 18 * m_geometry.text_zoom();
   const Rect icon{name_column.x0 + 4, row.y + (row.height - icon_side) / 2, icon_side, icon_side};
-  const Color icon_color = selected ? colors.selection_foreground : entry.is_dir ? colors.accent : colors.secondary_text;
+  const bool folder_like = entry.is_dir || entry.link_to_folder;
+  const Color icon_color = selected ? colors.selection_foreground : folder_like ? colors.accent : colors.secondary_text;
   if (const auto thumb = thumbnail_for(entry)) {
     vemo_ui::image_store::paint_image_cover(painter, *thumb, icon, 4 * z);
     painter.stroke_rounded(icon, 4 * z, vemo_ui::Colors::lift(colors.surface, 0.72), 1);
   } else {
-    icons::draw_icon_in(painter, icons::icon_for_path(entry.path.fs(), entry.is_dir), icon, icon_color);
+    icons::draw_icon_in(painter, icons::icon_for_path(entry.path.fs(), folder_like), icon, icon_color);
   }
+  draw_link_mark(painter, entry, icon, icon_color);
   draw_badge(painter, entry, icon);
 
   const TextStyle body{theme.body_size() * z};
@@ -415,8 +429,9 @@ void FileView::draw_tile(vemo_ui::Painter& painter, std::size_t index) {
   const double room = tile.height - 12 * z - line - 14 * z;
   const double side = room <= 44 ? 44 : std::min(wanted, room);
   const Rect square{tile.center().x - side / 2, tile.y + 12 * z, side, side};
-  if (entry.is_dir) {
+  if (entry.is_dir || entry.link_to_folder) {
     icons::draw_icon_in(painter, icons::Icon::folder(), square, selected ? colors.selection_foreground : colors.accent);
+    draw_link_mark(painter, entry, square, selected ? colors.selection_foreground : colors.accent);
   } else if (const auto thumb = thumbnail_for(entry)) {
     vemo_ui::image_store::paint_image_cover(painter, *thumb, square, 8 * z);
     painter.stroke_rounded(square, 8 * z, vemo_ui::Colors::lift(colors.surface, 0.72), 1);
@@ -566,7 +581,7 @@ vemo_ui::EventResult FileView::handle_event(const vemo_ui::Event& event, vemo_ui
 std::string entry_description(const model::FileEntry& entry) {
   std::string out;
   const auto add = [&out](const std::string& part) { out += (out.empty() ? "" : ". ") + part; };
-  add(entry.is_dir ? i18n::tr("files-a11y-folder")
+  add(entry.is_dir || entry.link_to_folder ? i18n::tr("files-a11y-folder")
                    : i18n::tr_args("files-a11y-file", {{"size", i18n::entry_size_text(entry)}}));
   if (const auto* a = entry.availability.get()) {
     using model::TransferPhase;

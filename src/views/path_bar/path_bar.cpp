@@ -119,10 +119,12 @@ void PathBar::set_location(const fs::path& path, const std::optional<fs::path>& 
   request_redraw();
 }
 
-void PathBar::begin_edit() {
+void PathBar::begin_edit() { begin_edit(model::tilde_form(m_path, m_home)); }
+
+void PathBar::begin_edit(std::string text) {
   m_editing = true;
   m_edit_requested = false;
-  m_input.begin_edit(model::tilde_form(m_path, m_home));
+  m_input.begin_edit(std::move(text));
   refresh_completions();
   request_redraw();
 }
@@ -132,6 +134,10 @@ void PathBar::end_edit() {
   m_input.close();
   m_input.set_completions({});
   request_redraw();
+}
+
+bool PathBar::edit_area_contains(vemo_ui::Point p) const {
+  return m_bounds.contains(p) || (m_input.list_open() && m_input.list_rect().contains(p));
 }
 
 void PathBar::refresh_completions() {
@@ -209,7 +215,7 @@ vemo_ui::EventResult PathBar::handle_event(const vemo_ui::Event& event, vemo_ui:
     if (m_input.take_dirty()) refresh_completions();
     if (const auto outcome = m_input.take_outcome()) {
       if (*outcome == vemo_ui::EditOutcome::Committed)
-        m_reports.push_back(path_bar_report::Open{model::resolve_typed_path(m_input.text(), m_path, m_home)});
+        m_reports.push_back(path_bar_report::Open{model::resolve_typed_path(m_input.text(), m_path, m_home), m_input.text()});
       end_edit();
       result = EventResult::Handled;
     }

@@ -55,7 +55,8 @@ std::vector<CrumbItem> place_crumbs(const std::vector<double>& widths, double se
 // What the bar asks the application to do.
 namespace path_bar_report {
 struct Navigate { std::filesystem::path path; bool operator==(const Navigate&) const = default; };
-struct Open { std::filesystem::path path; bool operator==(const Open&) const = default; };
+// `typed` is the text as it was typed, for editing it again when nothing is there.
+struct Open { std::filesystem::path path; std::string typed; bool operator==(const Open&) const = default; };
 }  // namespace path_bar_report
 using PathBarReport = std::variant<path_bar_report::Navigate, path_bar_report::Open>;
 
@@ -83,8 +84,12 @@ class PathBar final : public vemo_ui::Widget {
   void set_completion_source(CompletionSource source) { m_completions = std::move(source); }
 
   void begin_edit();
+  // Editing again with this text (what was typed, kept when it led nowhere).
+  void begin_edit(std::string text);
   void end_edit();
   bool editing() const { return m_editing; }
+  // The field and its open completion list.
+  bool edit_area_contains(vemo_ui::Point p) const;
   const std::vector<Crumb>& crumbs() const { return m_crumbs.crumbs; }
   const std::vector<CrumbItem>& items() const { return m_items; }
   std::optional<std::size_t> hover() const { return m_hover; }
