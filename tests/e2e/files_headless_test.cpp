@@ -143,10 +143,10 @@ TEST(FilesHeadless, DraggingTheScrollBarThumbShowsTheLastEntriesAboveThePill) {
   FilesProcess files(dir, dir / "big");
   ASSERT_TRUE(files.started());
   ASSERT_EQ(files.wait_for([](const json& s) { return s["entries"].size() == 2000; })["entries"].size(), 2000u);
+  // Edges x0, y0, x1, y1 of a node's bounds ([x, y, width, height]).
   const auto rect = [](const json& node) {
-    const json& b = node["bounds"];
-    return std::array<double, 4>{b["x"], b["y"], b["x"].get<double>() + b["width"].get<double>(),
-                                 b["y"].get<double>() + b["height"].get<double>()};
+    const auto b = node["bounds"].get<std::array<double, 4>>();
+    return std::array<double, 4>{b[0], b[1], b[0] + b[2], b[1] + b[3]};
   };
   const auto bar = find_node(files.request({{"op", "a11y"}})["tree"], "files.scrollbar");
   ASSERT_TRUE(bar);
