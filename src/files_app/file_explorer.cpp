@@ -84,7 +84,7 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
   m_view = view.get();
   auto scroll = std::make_unique<vemo_ui::Scrollable>();
   m_scroll = scroll.get();
-  m_scroll->with_child(std::move(view)).with_persisted_offset(m_scroll_offset);
+  m_scroll->with_child(std::move(view)).with_persisted_offset(m_scroll_offset).with_scrollbar_id("files.scrollbar");
   auto pane = std::make_unique<ContentPane>(std::move(scroll));
   m_pane = pane.get();
   auto sidebar = std::make_unique<views::PlacesSidebar>();

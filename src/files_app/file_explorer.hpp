@@ -480,6 +480,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::optional<std::size_t> m_panel_hover;
   std::optional<vemo_ui::Instant> m_panel_due;  // when a running operation's panel is to appear
   std::optional<vemo_ui::Rect> m_pill_rect;  // where the pill was drawn last, when it was
+  std::optional<vemo_ui::Rect> m_pill_place;  // where the pill goes, shown or faded
   double m_text_scale = 1;
 
   // Menus: one slot for the context, view, sort and place menus, and one for the templates,

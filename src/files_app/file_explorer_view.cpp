@@ -71,6 +71,7 @@ void FileExplorerWidget::sync(vemo_ui::FrameContext& ctx) {
   update_operation_panel();
   periodic_refresh();
   m_shell->sync(ctx);
+  m_scroll->sync(ctx);  // a held scroll bar trough pages on
   m_toolbar->set_state(toolbar_state());
   // Finished thumbnails show at the next draw.
   if (m_thumbnails) {
@@ -116,6 +117,8 @@ LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
     state.images = m_images;
     state.roots = &m_roots;
     m_view->configure(std::move(state));
+    // The last row can be scrolled clear of the pill in the bottom corner.
+    m_scroll->set_end_room(vemo_ui::status_bubble::StatusBubble::pill_size(ctx.text, pill_text(), 12).height + pill_margin);
   }
   LayoutNode body = m_shell->build_layout(ctx);
   body.height = Length::flex();
@@ -193,6 +196,7 @@ void FileExplorerWidget::draw_overlay(vemo_ui::Painter& painter) {
 void FileExplorerWidget::draw_pill(vemo_ui::Painter& painter) {
   // Not over a sidebar that is laid over the content.
   m_pill_rect.reset();
+  m_pill_place.reset();
   if (sidebar_covers_content()) return;
   const std::string text = pill_text();
   if (text != m_shown_status) {
@@ -208,6 +212,7 @@ void FileExplorerWidget::draw_pill(vemo_ui::Painter& painter) {
                                       std::max(m_content_rect.y, corner.y - size.height - 24), m_content_rect.right(),
                                       m_content_rect.bottom());
   m_pill_hover = hover;
+  m_pill_place = Rect{corner.x - size.width, corner.y - size.height, size.width, size.height};
   // The read-only notice stays while the location is in an archive.
   const bool hovered = m_status_pinned || in_archive() || (m_pointer && hover.contains(*m_pointer));
   if (hovered != m_bubble.is_hovered()) m_bubble.set_hover(hovered, painter.now());
@@ -444,6 +449,10 @@ std::optional<vemo_ui::AccessNode> FileExplorerWidget::accessibility() const {
     window.children.push_back(std::move(retry));
   } else if (!m_loading && m_view) {
     if (auto list = m_view->accessibility()) window.children.push_back(std::move(*list));
+    if (auto bar = m_scroll->scrollbar_accessibility()) window.children.push_back(std::move(*bar));
+    if (m_pill_place)
+      window.children.push_back(
+          vemo_ui::AccessNode("files.pill", vemo_ui::AccessRole::Status, pill_text()).with_bounds(*m_pill_place));
   }
   // The running operations: each a progress indicator with its Cancel button.
   if (!m_panel_rows.empty() && !m_panel_geometry.rows.empty()) {

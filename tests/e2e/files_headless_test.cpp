@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -132,6 +133,46 @@ TEST(FilesHeadless, PointerAndKeysOnTheListAndTheGrid) {
   EXPECT_EQ(files.state()["location"], (dir / "V/inner").native());
 }
 
+
+// 2 000 entries in a 900 × 600 window. The scroll bar is found through the accessible tree
+// and driven with the pointer as a person would: the thumb dragged down (past the bar's end,
+// partly beside it) brings the last entries into view, the last row clear of the status pill.
+TEST(FilesHeadless, DraggingTheScrollBarThumbShowsTheLastEntriesAboveThePill) {
+  TestDir dir({folder("big")});
+  for (int i = 0; i < 2000; ++i) std::ofstream(dir / "big" / ("f" + std::to_string(10000 + i) + ".txt"));
+  FilesProcess files(dir, dir / "big");
+  ASSERT_TRUE(files.started());
+  ASSERT_EQ(files.wait_for([](const json& s) { return s["entries"].size() == 2000; })["entries"].size(), 2000u);
+  // Edges x0, y0, x1, y1 of a node's bounds ([x, y, width, height]).
+  const auto rect = [](const json& node) {
+    const auto b = node["bounds"].get<std::array<double, 4>>();
+    return std::array<double, 4>{b[0], b[1], b[0] + b[2], b[1] + b[3]};
+  };
+  const auto bar = find_node(files.request({{"op", "a11y"}})["tree"], "files.scrollbar");
+  ASSERT_TRUE(bar);
+  EXPECT_EQ((*bar)["role"], "scrollbar");
+  const auto [x0, top, x1, bottom] = rect(*bar);
+  const double x = (x0 + x1) / 2;
+  const auto pointer = [&](const char* event, double px, double py) {
+    files.request({{"op", "pointer"}, {"event", event}, {"x", px}, {"y", py}, {"button", "primary"}});
+  };
+  pointer("move", x, top + 10);
+  pointer("press", x, top + 10);  // the thumb starts at the top of its track
+  pointer("move", x - 300, (top + bottom) / 2);
+  pointer("move", x, bottom + 100);
+  pointer("release", x, bottom + 100);
+
+  const json tree = files.request({{"op", "a11y"}})["tree"];
+  EXPECT_EQ((*find_node(tree, "files.scrollbar"))["value"], "100");
+  const auto last = rect(*find_node(tree, "file_row:1999"));
+  EXPECT_GE(last[1], top);
+  EXPECT_LE(last[3], bottom);
+  EXPECT_LT(rect(*find_node(tree, "file_row:1980"))[3], top) << "the start is scrolled away";
+  const auto pill = find_node(tree, "files.pill");
+  ASSERT_TRUE(pill);
+  EXPECT_LE(last[3], rect(*pill)[1]) << "the last row ends above the pill";
+  EXPECT_EQ(files.state()["selection"], json::array()) << "no press reached a row under the bar";
+}
 
 TEST(FilesHeadless, BreadcrumbAndTypedPathWithCompletion) {
   TestDir dir({folder("P"), folder("P/Q"), folder("P/Q/R"), folder("P/inner"), folder("P/other")});

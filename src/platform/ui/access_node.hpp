@@ -12,7 +12,7 @@ namespace vemo_ui {
 enum class AccessRole {
   Window, Group, Button, Text, TextInput, List, ListItem, Grid, GridItem, Menu, MenuItem,
   MenuItemCheckbox, Separator, Tab, TabList, Dialog, Navigation, ScrollArea, ProgressIndicator,
-  Image, Status, Toolbar,
+  Image, Status, Toolbar, ScrollBar,
 };
 
 enum class AccessState : unsigned {

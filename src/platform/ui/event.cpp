@@ -39,6 +39,7 @@ std::string_view role_name(AccessRole role) {
     case AccessRole::Image: return "image";
     case AccessRole::Status: return "status";
     case AccessRole::Toolbar: return "toolbar";
+    case AccessRole::ScrollBar: return "scrollbar";
   }
   return "group";
 }
