@@ -82,9 +82,10 @@ TEST(CatalogFiles, EnglishHasEverySectionWithItsMessages) {
       {"Context, view and sort menus", 31},
       {"Archives", 12},
       {"File-operation validation", 37},
+      {"Command line", 30},
   };
   EXPECT_EQ(english.sections, expected);
-  EXPECT_EQ(english.ids.size(), 466u);
+  EXPECT_EQ(english.ids.size(), 496u);
   EXPECT_EQ(english.ids.front(), "files-time-unknown");
 }
 
