@@ -197,7 +197,46 @@ struct WorstFrame {
   double single_ms = 0;       // the slowest frame of any single pass
   double fixed_work_ms = 0;   // the slowest iteration of a loop of fixed work, for comparison
   int frames = 0;
+  // Every frame of every pass: the 99th percentile, against the 99th percentile of a loop
+  // whose fixed work takes as long as the median frame, run as many times in the same run.
+  // The machine's own pauses fall on both alike.
+  double p99_frame_ms = 0;
+  double median_frame_ms = 0;
+  double p99_fixed_ms = 0;
 };
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  const auto i = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size()))) - 1;
+  return values[std::min(i, values.size() - 1)];
+}
+
+// A loop of fixed work of about `ms` of CPU, run `count` times; each run's time.
+std::vector<double> fixed_work_runs(double ms, std::size_t count) {
+  volatile double x = 0;
+  const auto work = [&](long n) {
+    for (long k = 0; k < n; ++k) x = x + static_cast<double>(k) * 0.5;
+  };
+  long n = 100'000;
+  for (;;) {  // calibrate
+    const double start = thread_cpu_ms();
+    work(n);
+    const double took = thread_cpu_ms() - start;
+    if (took >= ms || n > (1L << 40)) {
+      n = std::max(1L, static_cast<long>(static_cast<double>(n) * ms / std::max(took, 1e-3)));
+      break;
+    }
+    n *= 2;
+  }
+  std::vector<double> times;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double start = thread_cpu_ms();
+    work(n);
+    times.push_back(thread_cpu_ms() - start);
+  }
+  return times;
+}
 
 // One pass: a fresh window over the large folder, then a fixed sequence of inputs, one frame
 // after each. Returns each frame's CPU time.
@@ -286,6 +325,11 @@ WorstFrame worst_frame() {
     }
   }
   w.fixed_work_ms = fixed_work_worst_ms();
+  std::vector<double> all;
+  for (const auto& run : runs) all.insert(all.end(), run.times.begin(), run.times.end());
+  w.p99_frame_ms = percentile(all, 0.99);
+  w.median_frame_ms = median(all);
+  w.p99_fixed_ms = percentile(fixed_work_runs(w.median_frame_ms, all.size()), 0.99);
   return w;
 }
 
@@ -312,6 +356,9 @@ int main(int argc, char** argv) {
               "frame at its fastest pass), %.2f ms in a single pass; a loop of fixed work (about 2 ms) peaked at "
               "%.2f ms on this machine\n",
               worst.frames, worst.counted_ms, worst.counted_at.c_str(), worst.single_ms, worst.fixed_work_ms);
+  std::printf("99th-percentile frame %.2f ms (median %.2f ms); a loop of fixed work as long as the median frame: "
+              "99th percentile %.2f ms\n",
+              worst.p99_frame_ms, worst.median_frame_ms, worst.p99_fixed_ms);
   const ScrollCount scroll = count_thumbnail_requests();
   std::printf("\nscrolling %d frames through the grid: %.1f thumbnail requests a frame, %.0f tiles fit the screen\n",
               scroll.frames, scroll.requests_per_frame, scroll.tiles_on_screen);
@@ -324,6 +371,7 @@ int main(int argc, char** argv) {
       {"list frame of 100k entries, context menu open / closed", frame_ms("BM_FrameListLargeMenu") / frame_ms("BM_FrameListLarge"), 1.1, "x"},
       {"list frame of 100k entries, sheet open / closed", frame_ms("BM_FrameListLargeSheet") / frame_ms("BM_FrameListLarge"), 1.1, "x"},
       {"worst frame of the 100k folder (ms of CPU)", worst_large, 4, ""},
+      {"99th-percentile frame / 99th percentile of fixed work as long", worst.p99_frame_ms / worst.p99_fixed_ms, 2, "x"},
       // The visible range holds one spare row above and below the screen.
       {"thumbnail requests a frame / tiles on screen", scroll.requests_per_frame / scroll.tiles_on_screen, 1.5, "x"},
   });

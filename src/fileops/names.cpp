@@ -194,4 +194,14 @@ tl::expected<fs::path, std::string> create_private_folder(const fs::path& parent
                                                                 : "could not allocate private transfer staging"));
 }
 
+std::size_t rename_stem_length(std::string_view name, bool is_dir) {
+  if (is_dir) return name.size();
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return name.size();
+  // A compressed tar keeps both of its extensions.
+  const std::string_view before = name.substr(0, dot);
+  if (before.size() > 4 && before.substr(before.size() - 4) == ".tar") dot -= 4;
+  return dot;
+}
+
 }  // namespace vemo::fileops

@@ -23,6 +23,11 @@ tl::expected<std::string, std::string> validate_name(std::string_view typed);
 // or "stem n" — report.pdf gives "report 2.pdf", archive.tar.gz "archive.tar 2.gz".
 std::string candidate_name(std::string_view wanted, int n);
 
+// How much of a name a rename selects at first, in bytes: a file's name without its extension
+// ("report" of "report.pdf", "photos" of "photos.tar.gz"), a folder's or a hidden file's
+// whole name (".bashrc"), and the whole name when nothing would be left before the extension.
+std::size_t rename_stem_length(std::string_view name, bool is_dir);
+
 enum class Destination { Free, Taken };
 
 // Free when nothing is there (a dangling link counts as taken); an error text when the

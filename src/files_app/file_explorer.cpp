@@ -273,6 +273,36 @@ bool FileExplorerWidget::apply(const msg::MoveCursorTo& m) {
   return true;
 }
 
+bool FileExplorerWidget::apply(const msg::FindAhead& m) {
+  // A pause of about a second starts a new search.
+  constexpr auto pause = std::chrono::milliseconds(1000);
+  const bool fresh = !m_find_at || m_now - *m_find_at > pause;
+  m_find_at = m_now;
+  const std::string typed = model::fold_for_find(m.text);
+  if (typed.empty() || m_entries.empty()) return false;
+  if (fresh && typed.find_first_not_of(' ') != 0) return false;  // a leading space finds nothing
+  m_find_typed = fresh ? typed : m_find_typed + typed;
+  // The same letter again and again steps through the names that start with it.
+  std::string_view wanted = m_find_typed;
+  const bool repeated = m_find_typed.size() > typed.size() &&
+                        m_find_typed.find_first_not_of(typed) == std::string::npos &&
+                        m_find_typed.size() % typed.size() == 0;
+  if (repeated) wanted = typed;
+  const std::size_t n = m_entries.size();
+  const auto cursor = m_selection.cursor();
+  // A new search or a step begins after the cursor; a longer prefix may stay where it is.
+  std::size_t start = cursor ? (*cursor + ((fresh || repeated) ? 1 : 0)) % n : 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = (start + k) % n;
+    if (model::fold_for_find(m_entries[i].name).starts_with(wanted)) {
+      m_selection.move_to(i, vemo_ui::SelectionModel::Extend::No);
+      reveal(i);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool FileExplorerWidget::apply(const msg::SelectAll&) {
   if (m_entries.empty()) return false;
   m_selection.select_all(m_entries.size());

@@ -226,6 +226,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::PressItem& m);
   bool apply(const msg::StartDrag& m);
   bool apply(const msg::MoveCursorTo& m);
+  bool apply(const msg::FindAhead& m);
   bool apply(const msg::SelectAll&);
   bool apply(const msg::ClearSelection&);
   bool apply(const msg::MoveCursor& m);
@@ -449,6 +450,9 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   Clipboard m_clipboard;
   std::optional<std::vector<std::filesystem::path>> m_undo_trash;
   std::optional<RenameState> m_renaming;
+  // Type-ahead: what was typed so far, folded for comparison, and when the last letter came.
+  std::string m_find_typed;
+  std::optional<vemo_ui::Instant> m_find_at;
   std::unique_ptr<vemo_ui::widget::text_input::TextInput> m_rename_field;
   std::optional<OpenSheet> m_sheet;
   std::unique_ptr<views::SheetView> m_sheet_view;

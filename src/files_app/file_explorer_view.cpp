@@ -315,6 +315,11 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
   apply_reports();
   drain_control_invocations();
   if (result == vemo_ui::EventResult::Handled) return result;
+  // Letters that nothing else took find a name in the folder.
+  if (const auto* text = std::get_if<vemo_ui::TextInputEvent>(&event)) {
+    update(msg::FindAhead{text->text});
+    return vemo_ui::EventResult::Handled;
+  }
   if (const auto* pointer = std::get_if<vemo_ui::PointerEvent>(&event);
       pointer && pointer->action == vemo_ui::PointerAction::Press &&
       pointer->button == vemo_ui::PointerButton::Secondary && m_content_rect.contains(pointer->position)) {

@@ -494,7 +494,7 @@ bool FileExplorerWidget::apply(const msg::BeginRename&) {
     m_rename_field->with_id("files.rename_input").with_placeholder(i18n::tr("files-new-name-placeholder"));
   }
   m_rename_field->set_text(m_renaming->text);
-  m_rename_field->select_all();
+  m_rename_field->select_range(0, fileops::rename_stem_length(entry.name, entry.is_dir));
   m_rename_field->set_focus(true);
   m_status_text.reset();
   return true;

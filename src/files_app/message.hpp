@@ -43,6 +43,8 @@ struct PressItem { std::filesystem::path path; vemo_ui::Point position; bool is_
 struct StartDrag { std::filesystem::path path; bool is_folder = false; vemo_ui::Point position; };
 // The grid's arrow keys: the cursor to this index, extending the selection with Shift.
 struct MoveCursorTo { std::size_t index; bool extend = false; };
+// Letters typed over the file view: the cursor goes to the next name that starts with them.
+struct FindAhead { std::string text; };
 // Selection and view
 struct SelectAll {};
 struct ClearSelection {};
@@ -119,7 +121,7 @@ struct MoveFavorite { std::size_t from; std::size_t to; };
 
 using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::Forward, msg::Refresh,
                              msg::PressRow, msg::PressOutside, msg::ContextOnRow, msg::PressItem,
-                             msg::StartDrag, msg::MoveCursorTo, msg::SelectAll, msg::ClearSelection,
+                             msg::StartDrag, msg::MoveCursorTo, msg::FindAhead, msg::SelectAll, msg::ClearSelection,
                              msg::MoveCursor, msg::OpenCursor, msg::SetSortKey, msg::SetSortDirection,
                              msg::ToggleSortDirection, msg::SetViewMode, msg::ToggleHidden,
                              msg::SetItemSizeLevel, msg::OpenTerminal, msg::EditLocation, msg::BeginRename,

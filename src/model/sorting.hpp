@@ -25,4 +25,8 @@ void sort_entries(SortKey key, SortDirection direction, std::vector<FileEntry>& 
 // The full Unicode lower-case mapping of UTF-8 text (not locale-tailored).
 std::string fold_lower(std::string_view text);
 
+// UTF-8 text folded for finding a name by what was typed: case folded and accents removed
+// ("Élan" and "elan" match).
+std::string fold_for_find(std::string_view text);
+
 }  // namespace vemo::model

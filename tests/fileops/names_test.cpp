@@ -43,6 +43,19 @@ TEST(CandidateName, NumbersBeforeTheLastExtension) {
   EXPECT_EQ(candidate_name(".bashrc", 9999), ".bashrc 9999");
 }
 
+TEST(RenameStem, ExtensionsStayOutOfTheFirstSelection) {
+  const struct {
+    const char* name;
+    bool is_dir;
+    std::size_t length;
+  } cases[] = {
+      {"report.pdf", false, 6}, {"photos.tar.gz", false, 6}, {"a.b.c", false, 3}, {".bashrc", false, 7},
+      {".config.old", false, 7}, {"README", false, 6}, {"archive.tar", false, 7}, {"v1.2 notes", true, 10},
+      {"ünïcödé.txt", false, 11}, {".tar.gz", false, 4},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rename_stem_length(c.name, c.is_dir), c.length) << c.name;
+}
+
 TEST(UniqueDestination, SkipsTakenNamesIncludingDanglingLinks) {
   TestDir dir{testing::file("report.pdf"), testing::file("report 2.pdf"),
               testing::symlink("New Folder", "/nonexistent/target")};

@@ -409,6 +409,29 @@ TEST_F(FileExplorerTest, EnteringTheTrashCreatesIt) {
   EXPECT_TRUE(std::any_of(folder.actions.begin(), folder.actions.end(), [](const auto& a) { return a.id == "empty-trash"; }));
 }
 
+TEST(FileExplorerFind, TypedLettersFindTheNextNameIgnoringCaseAndAccents) {
+  TestDir dir{{folder("F"), file("F/Apple"), file("F/apricot"), file("F/Banana"), file("F/Élan"), file("F/emu")}};
+  Window window{dir};
+  FileExplorerWidget& app = window.app();
+  app.navigate(dir / "F");
+  ASSERT_EQ(window.names(), (std::vector<std::string>{"Apple", "apricot", "Banana", "emu", "Élan"}));
+  const auto type = [&](const char* text, std::chrono::milliseconds after = 100ms) {
+    window.advance(after);
+    window.send(vemo_ui::TextInputEvent{text});
+    return app.selection().cursor().value_or(99);
+  };
+  EXPECT_EQ(type("E"), 3u);
+  EXPECT_EQ(type("l"), 4u) << "\"el\" is found in \"Élan\"";
+  EXPECT_EQ(app.selection().selected(), std::vector<std::size_t>{4});
+  EXPECT_EQ(type("a", 1500ms), 0u) << "after a pause a new search begins";
+  EXPECT_EQ(type("a"), 1u) << "the same letter again steps to the next";
+  EXPECT_EQ(type("a"), 0u) << "and wraps around";
+  EXPECT_EQ(type("A", 1500ms), 1u);
+  EXPECT_EQ(type("P"), 1u) << "a longer prefix that still fits stays";
+  EXPECT_EQ(type("z", 1500ms), 1u) << "nothing found: the cursor stays";
+  EXPECT_EQ(type(" ", 1500ms), 1u);
+}
+
 TEST(FileExplorerIdentities, LoadedAtStartAndFollowTheFileAtEachRefresh) {
   TestDir dir{{folder("A")}};
   const auto people_file = dir / "people.json";

@@ -290,7 +290,8 @@ TEST_F(FileOpsTest, NewFolderStartsRenamingAndTheRenameCommits) {
 
   select("a.txt");
   key("F2");
-  type("b.txt");
+  type("b");  // replaces the name without its extension
+  EXPECT_EQ(app.renaming()->text, "b.txt");
   key("Enter");
   EXPECT_EQ(status(), "Rename failed: “b.txt” already exists");
   select("a.txt");

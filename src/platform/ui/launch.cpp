@@ -145,6 +145,21 @@ class WindowSession final : public Session {
     }
   }
 
+  // A wake-up with nothing else to do: only `sync`, which may find that nothing changed (a
+  // periodic re-read of an unchanged folder). Answers whether a frame must be drawn after all.
+  bool tick() {
+    const Instant now = Clock::now();
+    m_last_frame = now;  // this wake-up is served
+    try {
+      FrameContext fc{now, m_theme, m_logical};
+      m_root->sync(fc);
+    } catch (const std::exception& e) {
+      diag::write_line(std::string("frame: sync failed: ") + e.what());
+      return true;
+    }
+    return m_root->take_structure_dirty() || m_root->needs_redraw() || m_root->needs_animation_frame();
+  }
+
   void run_frame() override {
     update_geometry();
     const Instant now = Clock::now();
@@ -362,6 +377,10 @@ tl::expected<void, LaunchError> run(Launch launch, int argc, char** argv) {
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", launch.app_id.c_str(), 0);
   }
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Every pixel is painted with cairo into the window's surface: SDL's plain framebuffer path
+  // puts it on screen without loading a (software) GL stack, which cost about 100 MB resident
+  // and most of the idle CPU. The environment can still ask for the accelerated path.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return tl::unexpected(LaunchError{LaunchError::Kind::Video, SDL_GetError()});
@@ -433,7 +452,12 @@ tl::expected<void, LaunchError> run(Launch launch, int argc, char** argv) {
       const Instant now = Clock::now();
       Widget& r = session.root();
       if (session.animating() || r.needs_animation_frame() || r.needs_redraw()) frame_needed = frame_needed || now - session.last_frame() >= kFrameInterval;
-      if (auto wake = r.next_wake_up(); wake && *wake > session.last_frame() && *wake <= now) frame_needed = true;
+      // A wake-up alone (a periodic re-read, say) draws only when it changed something: at
+      // rest nothing is drawn.
+      if (!frame_needed) {
+        if (auto wake = r.next_wake_up(); wake && *wake > session.last_frame() && *wake <= now)
+          frame_needed = session.tick();
+      }
       if (frame_needed) session.run_frame();
     }
     std::lock_guard lock(host->mutex);
