@@ -85,3 +85,15 @@ TEST(FilesDesktop, AnotherProgramHasFoldersItemsAndPropertiesShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// The menu entry starts Files with the URI of the folder to open.
+TEST(FilesDesktop, StartsAtTheFolderOfAFileUri) {
+  TestDir dir({folder("with space"), file("with space/a.txt")});
+  FilesProcess files(dir, "file://" + dir.path().native() + "/with%20space");
+  ASSERT_TRUE(files.started());
+  EXPECT_EQ(files.state()["location"], (dir / "with space").native());
+}
+
+}  // namespace
