@@ -32,19 +32,21 @@ void ContentPane::set_empty_message(std::string text) {
 
 LayoutNode ContentPane::build_layout(vemo_ui::LayoutContext& ctx) {
   LayoutNode node = LayoutNode::column(this);
+  // The spacers keep the text between them clear; they grow with larger text.
+  const double f = ctx.theme.text_length_scale();
   switch (m_mode) {
     case Mode::Loading:
       // The spinner's centre 62 above the area's centre: a 124 spacer under it, all centred.
       node.align = vemo_ui::Align::Center;
       node.justify = vemo_ui::Justify::Center;
       node.children.push_back(m_spinner->build_layout(ctx));
-      node.children.push_back(LayoutNode::leaf(nullptr, Length::fixed(1), Length::fixed(124)));
+      node.children.push_back(LayoutNode::leaf(nullptr, Length::fixed(1), Length::fixed(124 * f)));
       break;
     case Mode::Failed:
       // The button's centre 86 below the area's centre: a 172 spacer above it, all centred.
       node.align = vemo_ui::Align::Center;
       node.justify = vemo_ui::Justify::Center;
-      node.children.push_back(LayoutNode::leaf(nullptr, Length::fixed(1), Length::fixed(172)));
+      node.children.push_back(LayoutNode::leaf(nullptr, Length::fixed(1), Length::fixed(172 * f)));
       node.children.push_back(m_retry->build_layout(ctx));
       break;
     case Mode::Listing: node.children.push_back(m_scroll->build_layout(ctx)); break;

@@ -207,7 +207,9 @@ void FileExplorerWidget::draw_pill(vemo_ui::Painter& painter) {
     m_shown_status = text;
     m_bubble.poke(painter.now());
   }
-  const auto size = vemo_ui::status_bubble::StatusBubble::pill_size(painter.text(), text, 12);
+  // The pill's text follows the theme's text size; its padding grows with larger text.
+  const double font_size = 12 * painter.theme().text_scale, length_scale = painter.theme().text_length_scale();
+  const auto size = vemo_ui::status_bubble::StatusBubble::pill_size(painter.text(), text, font_size, length_scale);
   const Point corner{m_content_rect.right() - pill_margin, m_content_rect.bottom() - pill_margin};
   // Hovering counts from 40 units left of the pill and 24 above it down to the corner.
   const Rect hover = Rect::from_edges(std::max(m_content_rect.x, corner.x - size.width - 40),
@@ -220,7 +222,7 @@ void FileExplorerWidget::draw_pill(vemo_ui::Painter& painter) {
   const bool visible = m_bubble.is_visible(painter.now());
   double alpha = m_reduced_motion ? (visible ? 1.0 : 0.0) : m_bubble.alpha(painter.now());
   if (alpha <= 0) return;
-  m_pill_rect = vemo_ui::status_bubble::StatusBubble::draw_pill(painter, text, corner, alpha, 12);
+  m_pill_rect = vemo_ui::status_bubble::StatusBubble::draw_pill(painter, text, corner, alpha, font_size, length_scale);
 }
 
 std::optional<Message> FileExplorerWidget::message_for_key(const vemo_ui::KeyEvent& key) const {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/text_renderer.hpp"
+
 namespace vemo::views {
 namespace {
 
@@ -29,6 +31,32 @@ TEST(FileViewGeometry, GridTileWidthAndColumnsFollowTheWidth) {
     EXPECT_NEAR(g.tile_height(), c.tile_height, 1e-9);
     EXPECT_EQ(g.columns(), c.columns);
   }
+}
+
+// Rows, the header band and tiles hold their text at every text scale and item size: a row
+// keeps a margin above and below its line, a tile keeps the smallest icon and the label line.
+TEST(FileViewGeometry, RowsAndTilesHoldTheirTextAtEveryScale) {
+  vemo_ui::TextRenderer text;
+  for (const double t : {0.5, 1.0, 1.5, 2.0, 3.0, 4.0})
+    for (const double z : {0.7, 1.0, 1.9}) {
+      SCOPED_TRACE(testing::Message() << "T " << t << " Z " << z);
+      const double body = text.measure("Ag", vemo_ui::TextStyle{13 * t * z}).height;
+      const double caption = text.measure("Ag", vemo_ui::TextStyle{11 * t * z}).height;
+      const FileViewGeometry list(FileLayout::List, Rect{0, 0, 900, 600}, z, t, 10);
+      EXPECT_GE(list.row_height(), body + 2 * 6 * z);
+      EXPECT_GE(list.header_height(), caption + 2 * 6 * z);
+      const Rect row = list.item_rect(1);
+      EXPECT_DOUBLE_EQ(row.y, list.header_height() + list.row_height());
+      // At scale 1 and below the lengths stay those of the default text.
+      if (t <= 1) EXPECT_DOUBLE_EQ(list.row_height(), 34 * z);
+      // The smallest item size keeps its own tiles at the default text, a hair short of the
+      // smallest icon and a line; from there on tiles grow faster than the text.
+      if (z < 1 && t == 1) continue;
+      for (const double width : {300.0, 1400.0}) {
+        const FileViewGeometry grid(FileLayout::Grid, Rect{0, 0, width, 600}, z, t, 10);
+        EXPECT_GE(grid.tile_height(), 12 * z + 44 + 14 * z + body) << "at width " << width;
+      }
+    }
 }
 
 TEST(FileViewGeometry, ListColumnsAppearAboveTheirThresholds) {

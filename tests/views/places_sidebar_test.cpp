@@ -27,6 +27,32 @@ TEST(PlacesSidebar, GeometryOfTheSections) {
   EXPECT_EQ(none.system_header_top(), 110);  // without favourites the System header is on top
 }
 
+// Laid out under a theme, rows and header bands hold their text at every text scale, the
+// sections do not overlap, and a press on a row's centre and a drag by one row both agree
+// with the drawn rows.
+TEST(PlacesSidebar, RowsHoldTheirTextAtEveryTextScale) {
+  for (const double t : {0.5, 1.0, 2.0, 3.0, 4.0}) {
+    SCOPED_TRACE(testing::Message() << "text scale " << t);
+    vemo_ui::testing::EventFixture ui;
+    ui.theme = vemo_ui::Theme::dark().with_text_scale(t);
+    PlacesSidebar sidebar;
+    sidebar.set_places({{"Home", "/h", 0}, {"Documents", "/h/d", 6}}, {{"Root", "/", 7, true}}, "/h");
+    ui.place(sidebar, Rect{0, 0, 240 * ui.theme.text_length_scale(), 2000});
+    const SidebarGeometry& g = sidebar.geometry();
+    const double body = ui.text.measure("Documents", vemo_ui::TextStyle{ui.theme.body_size()}).height;
+    const double caption = ui.text.measure("FAVOURITES", vemo_ui::TextStyle{ui.theme.caption_size()}).height;
+    EXPECT_GE(g.favourite_row(1).height, body + 2 * 6);
+    EXPECT_GE(g.favourites_rows_top() - g.favourites_header_top(), caption + 2 * 4);
+    EXPECT_GE(g.system_rows_top() - g.system_header_top(), caption + 2 * 4);
+    EXPECT_GT(g.system_header_top(), g.favourite_row(1).bottom());
+    EXPECT_EQ(g.favourite_at(g.favourite_row(1).center()), 1u);
+    EXPECT_EQ(g.system_at(g.system_row(0).center()), 0u);
+    EXPECT_EQ(reorder_target(0, g.favourites_rows_top() + g.row_height() + 10, 10, g.favourites_rows_top(), 2,
+                             g.row_height()),
+              1u);
+  }
+}
+
 TEST(PlacesSidebar, ReorderTargetRoundsToTheNearestRowWithinTheList) {
   struct Case {
     std::size_t pressed;

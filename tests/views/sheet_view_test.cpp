@@ -70,6 +70,32 @@ TEST(SheetGeometry, ControlsAndTextBands) {
   EXPECT_EQ(g.summary.right(), x1 - 48);
 }
 
+// At every text scale each band holds a line of its text, the controls hold theirs, and
+// everything stays inside the card without overlapping.
+TEST(SheetGeometry, BandsHoldTheirTextAtEveryTextScale) {
+  vemo_ui::TextRenderer text;
+  for (const double t : {0.5, 1.0, 1.5, 2.0, 3.0, 4.0}) {
+    SCOPED_TRACE(testing::Message() << "text scale " << t);
+    const vemo_ui::Theme theme = vemo_ui::Theme::dark().with_text_scale(t);
+    const double title = text.measure("Delete permanently?", vemo_ui::TextStyle{theme.title_size()}).height;
+    const double body = text.measure("Line 0", vemo_ui::TextStyle{theme.body_size()}).height;
+    const SheetGeometry g =
+        sheet_geometry({1280, 2400}, content_with(3, SheetActionKind::PermanentDelete), theme.text_length_scale());
+    EXPECT_GE(g.title.height, title);
+    EXPECT_GE(g.summary.height, body);
+    ASSERT_EQ(g.lines.size(), 3u);
+    for (const Rect& line : g.lines) {
+      EXPECT_GE(line.height, body);
+      EXPECT_LE(line.bottom(), g.button->y);
+    }
+    EXPECT_LE(g.summary.bottom(), g.lines.front().y);
+    EXPECT_GE(g.button->height, body + 2 * 6);
+    EXPECT_LE(g.button->bottom(), g.card.bottom());
+    EXPECT_GE(g.close.height, 2 * 5 * theme.text_length_scale() + 2 * 4);  // the cross and its margins
+    EXPECT_LE(g.close.bottom(), g.title.bottom() + 4 * theme.text_length_scale());
+  }
+}
+
 TEST(SheetAction, KindsCarryTheirLabelsStylesAndDescriptions) {
   struct Case {
     SheetActionKind kind;

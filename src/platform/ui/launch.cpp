@@ -35,6 +35,20 @@ std::string LaunchError::to_string() const {
 
 std::ostream& operator<<(std::ostream& out, const LaunchError& error) { return out << error.to_string(); }
 
+WindowPlacement place_window(Size logical, double scale, Rect usable) {
+  const auto whole = [](double v) {
+    return std::isfinite(v) ? static_cast<int>(std::clamp(std::lround(v), 1L, 1L << 20)) : 1;
+  };
+  int width = whole(logical.width * scale), height = whole(logical.height * scale);
+  if (usable.empty() || !std::isfinite(usable.width) || !std::isfinite(usable.height))
+    return {static_cast<int>(usable.x), static_cast<int>(usable.y), width, height};
+  const int ux = static_cast<int>(usable.x), uy = static_cast<int>(usable.y);
+  const int uw = whole(std::floor(usable.width)), uh = whole(std::floor(usable.height));
+  width = std::min(width, uw);
+  height = std::min(height, uh);
+  return {ux + (uw - width) / 2, uy + (uh - height) / 2, width, height};
+}
+
 tl::expected<LaunchRequest, LaunchError> parse_arguments(const std::vector<std::string>& extra_flags,
                                                          int argc, char** argv) {
   LaunchRequest request;
@@ -405,9 +419,21 @@ tl::expected<void, LaunchError> run(Launch launch, int argc, char** argv) {
   Size size = launch.default_window_size ? launch.default_window_size() : Size{1280, 800};
   if (!(size.width >= 1) || !(size.height >= 1)) size = {1280, 800};
   const double scale = env_scale();
+  // The window opens on the first display, inside what panels and docks leave of it. A
+  // headless driver's display is made up: there the size asked for stands.
+  const char* video_driver = SDL_GetCurrentVideoDriver();
+  const std::string video_driver_name = video_driver != nullptr ? video_driver : "";
+  const bool headless_driver = video_driver_name == "dummy" || video_driver_name == "offscreen";
+  SDL_Rect usable_bounds{};
+  const Rect usable = !headless_driver && SDL_GetDisplayUsableBounds(0, &usable_bounds) == 0
+                          ? Rect{static_cast<double>(usable_bounds.x), static_cast<double>(usable_bounds.y),
+                                 static_cast<double>(usable_bounds.w), static_cast<double>(usable_bounds.h)}
+                          : Rect{};
+  const WindowPlacement placement = place_window(size, scale, usable);
+  const bool placed = !usable.empty();
   SDL_Window* window = SDL_CreateWindow(
-      launch.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-      static_cast<int>(std::lround(size.width * scale)), static_cast<int>(std::lround(size.height * scale)),
+      launch.title.c_str(), placed ? placement.x : SDL_WINDOWPOS_CENTERED,
+      placed ? placement.y : SDL_WINDOWPOS_CENTERED, placement.width, placement.height,
       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window == nullptr) return tl::unexpected(LaunchError{LaunchError::Kind::Window, SDL_GetError()});
 

@@ -77,6 +77,19 @@ struct Launch {
   std::function<void(Session&, const ControlInvocation&)> on_control_invocation;
 };
 
+// Where a new window opens, in the window system's coordinates: `logical` (the window's size
+// at scale 1) times `scale`, rounded, made no larger than the usable area (the display less
+// panels and docks) and centred in it. Without a usable area (empty) the size is kept and the
+// position is the area's origin. Always at least 1 × 1.
+struct WindowPlacement {
+  int x = 0;
+  int y = 0;
+  int width = 1;
+  int height = 1;
+  bool operator==(const WindowPlacement&) const = default;
+};
+WindowPlacement place_window(Size logical, double scale, Rect usable);
+
 // Opens the window and runs the event loop until the window is closed. Arguments are the
 // process's (argv[0] first). The window follows SDL's video driver, so SDL_VIDEODRIVER=dummy
 // or offscreen runs it without a display. Frames run only when input, damage, an animation or

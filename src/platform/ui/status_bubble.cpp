@@ -46,21 +46,22 @@ std::optional<Instant> StatusBubble::next_change(Instant now) const {
   return std::nullopt;
 }
 
-Size StatusBubble::pill_size(TextRenderer& text, std::string_view label, double font_size) {
+Size StatusBubble::pill_size(TextRenderer& text, std::string_view label, double font_size, double length_scale) {
   const TextMetrics m = text.measure(label, TextStyle{.size = font_size});
-  return {std::ceil(m.width + 2 * kPadX), std::ceil(m.height + 2 * kPadY)};
+  return {std::ceil(m.width + 2 * kPadX * length_scale), std::ceil(m.height + 2 * kPadY * length_scale)};
 }
 
 Rect StatusBubble::draw_pill(Painter& painter, std::string_view label, Point bottom_right, double alpha,
-                             double font_size) {
-  const Size size = pill_size(painter.text(), label, font_size);
+                             double font_size, double length_scale) {
+  const Size size = pill_size(painter.text(), label, font_size, length_scale);
   const Rect pill{bottom_right.x - size.width, bottom_right.y - size.height, size.width, size.height};
   if (alpha <= 0) return pill;
   const auto& c = painter.theme().colors;
   painter.push_opacity(alpha, pill);
   painter.fill_rounded(pill, pill.height / 2, Colors::lift(c.surface, 0.5));
   painter.stroke_rounded(pill.inset(0.5, 0.5), pill.height / 2, c.border, 1);
-  painter.draw_text(label, {pill.x + kPadX, pill.y + kPadY}, TextStyle{.size = font_size}, c.text);
+  painter.draw_text(label, {pill.x + kPadX * length_scale, pill.y + kPadY * length_scale}, TextStyle{.size = font_size},
+                    c.text);
   painter.pop_opacity();
   return pill;
 }

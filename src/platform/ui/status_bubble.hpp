@@ -37,11 +37,12 @@ class StatusBubble {
   // the fade while held, its end while fading).
   std::optional<Instant> next_change(Instant now) const;
 
-  // The pill's size for a text at a font size.
-  static Size pill_size(TextRenderer& text, std::string_view label, double font_size = 12);
+  // The pill's size for a text at a font size. Its padding, chosen for text of the default
+  // size, is multiplied by `length_scale` (the theme's text length scale).
+  static Size pill_size(TextRenderer& text, std::string_view label, double font_size = 12, double length_scale = 1);
   // Draws the pill with its lower-right corner at `bottom_right`, at `alpha` opacity.
   static Rect draw_pill(Painter& painter, std::string_view label, Point bottom_right, double alpha,
-                        double font_size = 12);
+                        double font_size = 12, double length_scale = 1);
 
  private:
   std::optional<Instant> m_poked;

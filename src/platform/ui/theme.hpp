@@ -65,6 +65,10 @@ struct Theme {
   double body_size() const { return text_sizes.body * text_scale; }
   double title_size() const { return text_sizes.title * text_scale; }
   double caption_size() const { return text_sizes.caption * text_scale; }
+  // The factor for lengths that hold a line of text (rows, bars, buttons, menus): they were
+  // chosen for text of the default size, so they grow with larger text and keep their size
+  // when the text is smaller.
+  double text_length_scale() const { return text_scale > 1.0 ? text_scale : 1.0; }
   bool is_dark() const { return colors.window_background.luminance() < 0.5; }
 };
 

@@ -101,8 +101,9 @@ std::string extension_label(const std::string& name) {
 }
 
 // A file without its picture: a tinted square with its type glyph and its extension.
+// `text` is the text length scale: the glyph and the label grow with larger text.
 void draw_fallback_tile(vemo_ui::Painter& painter, const model::FileEntry& entry, const Rect& square, double zoom,
-                        bool selected) {
+                        double text, bool selected) {
   const auto path = entry.path.fs();
   const auto category = icons::category_for_name(entry.name);
   const Color base = selected ? Color::rgb(1, 1, 1) : category_colors[static_cast<std::size_t>(category)];
@@ -110,14 +111,14 @@ void draw_fallback_tile(vemo_ui::Painter& painter, const model::FileEntry& entry
   painter.fill_rounded(square, radius, base.faded(0.16));
   painter.stroke_rounded(square, radius, base.faded(selected ? 0.7 : 0.5), 1);
   const double h = square.height;
-  const double glyph = icons::kGlyphUnits * std::max(zoom, 1.0) * 1.5;
+  const double glyph = icons::kGlyphUnits * std::max(zoom, 1.0) * 1.5 * text;
   const double box = h / 2;
   const double side = std::min(glyph, box);
   const Rect icon_box{square.center().x - side / 2, square.y + 0.14 * h + (box - side) / 2, side, side};
   icons::draw_icon_in(painter, icons::icon_for_path(path, false), icon_box, base);
   const std::string label = extension_label(entry.name);
   if (label.empty()) return;
-  const TextStyle style{std::clamp(0.2 * h, 8.0, 13.0), vemo_ui::FontWeight::Bold};
+  const TextStyle style{std::clamp(0.2 * h, 8.0, 13.0 * text), vemo_ui::FontWeight::Bold};
   const auto m = painter.measure_text(label, style);
   painter.draw_text(label, {square.center().x - m.width / 2, square.bottom() - 0.14 * h - m.height}, style, base);
 }
@@ -255,7 +256,8 @@ void FileView::paint_fallback_tile(vemo_ui::Painter& painter, const model::FileE
   const auto category = static_cast<int>(icons::category_for_name(entry.name));
   const std::string key = std::to_string(category) + '|' + extension_label(entry.name) + '|' +
                           std::to_string(std::lround(square.width * 100)) + '|' + std::to_string(std::lround(scale * 100)) +
-                          '|' + std::to_string(std::lround(m_state.zoom * 100)) + (selected ? "|s" : "|n");
+                          '|' + std::to_string(std::lround(m_state.zoom * 100)) + '|' +
+                          std::to_string(std::lround(text_length_scale() * 100)) + (selected ? "|s" : "|n");
   auto it = m_tiles.find(key);
   if (it == m_tiles.end()) {
     if (m_tiles.size() > 512) m_tiles.clear();  // sizes changed many times: start again
@@ -263,7 +265,8 @@ void FileView::paint_fallback_tile(vemo_ui::Painter& painter, const model::FileE
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
     {
       vemo_ui::Painter tile(surface, scale, painter.theme(), painter.text(), painter.now());
-      draw_fallback_tile(tile, entry, Rect{0, 0, square.width, square.height}, m_state.zoom, selected);
+      draw_fallback_tile(tile, entry, Rect{0, 0, square.width, square.height}, m_state.zoom, text_length_scale(),
+                         selected);
     }
     cairo_surface_set_device_scale(surface, scale, scale);
     it = m_tiles.emplace(key, std::unique_ptr<cairo_surface_t, SurfaceRelease>(surface)).first;
@@ -363,7 +366,7 @@ void FileView::draw_row(vemo_ui::Painter& painter, std::size_t index) {
     painter.fill_rounded(background, row_radius(background), vemo_ui::Colors::lift(colors.surface, 0.72));
 
   const auto name_column = *m_geometry.column(ListColumn::Name);
-  const double icon_side = 18 * z;
+  const double icon_side = 18 * m_geometry.text_zoom();
   const Rect icon{name_column.x0 + 4, row.y + (row.height - icon_side) / 2, icon_side, icon_side};
   const Color icon_color = selected ? colors.selection_foreground : entry.is_dir ? colors.accent : colors.secondary_text;
   if (const auto thumb = thumbnail_for(entry)) {
@@ -408,7 +411,7 @@ void FileView::draw_tile(vemo_ui::Painter& painter, std::size_t index) {
 
   const TextStyle body{theme.body_size() * z};
   const double line = painter.measure_text("Ag", body).height;
-  const double wanted = entry.is_dir ? 46 * z : 46 * z * 1.3;
+  const double wanted = entry.is_dir ? 46 * m_geometry.text_zoom() : 46 * m_geometry.text_zoom() * 1.3;
   const double room = tile.height - 12 * z - line - 14 * z;
   const double side = room <= 44 ? 44 : std::min(wanted, room);
   const Rect square{tile.center().x - side / 2, tile.y + 12 * z, side, side};

@@ -169,6 +169,7 @@ class FileView final : public vemo_ui::Widget {
   FileViewCells m_cells;
   FileViewState m_state;
   double m_text_scale = 1;
+  double text_length_scale() const { return std::max(m_text_scale, 1.0); }
   std::optional<vemo_ui::Rect> m_visible;
   FileViewGeometry m_geometry{FileLayout::List, {}, 1, 1, 0};
   std::optional<std::size_t> m_hover;

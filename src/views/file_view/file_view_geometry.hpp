@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 
@@ -30,7 +31,7 @@ struct IndexRange {
 // the bounds, the zoom factor Z, the text scale T, the layout and the number of entries, so
 // hit testing, drawing and the application's scrolling all agree.
 //
-// List: a header band 30·Z high, then rows 34·Z high across the full width. Columns from the
+// List: a header band 30·Z·max(1, T) high, then rows 34·Z·max(1, T) high across the full width. Columns from the
 // right (each followed by a gap of 10·Z): Modified 158·Z·T wide when the width exceeds
 // 560·Z·T, Size 96·Z·T wide when it exceeds 340·Z·T; Name takes the rest from x0 + 10·Z.
 //
@@ -47,9 +48,13 @@ class FileViewGeometry {
   double text_scale() const { return m_text_scale; }
   std::size_t count() const { return m_count; }
 
+  // The zoom of lengths that hold a line of text (rows, the header band, the row icons):
+  // Z·max(1, T), since they were chosen for text of the default size.
+  double text_zoom() const { return m_zoom * std::max(m_text_scale, 1.0); }
+
   // List layout.
-  double header_height() const { return 30 * m_zoom; }
-  double row_height() const { return 34 * m_zoom; }
+  double header_height() const { return 30 * text_zoom(); }
+  double row_height() const { return 34 * text_zoom(); }
   std::optional<ColumnSpan> column(ListColumn c) const;
   // The column under x in the header band, left edge inclusive, right edge exclusive.
   std::optional<ListColumn> column_at(double x) const;

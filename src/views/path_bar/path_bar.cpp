@@ -17,7 +17,6 @@ using vemo_ui::Point;
 using vemo_ui::Rect;
 
 namespace {
-constexpr double text_size = 13;
 constexpr std::string_view separator = "\u203A";
 constexpr std::string_view ellipsis = "\u2026";
 
@@ -58,10 +57,11 @@ Crumbs build_crumbs(const fs::path& path, const std::optional<fs::path>& home, c
 }
 
 std::vector<CrumbItem> place_crumbs(const std::vector<double>& widths, double sep, double ellipsis_width,
-                                    double start, double end) {
+                                    double start, double end, double margin) {
+  const double gap = 2 * margin;
   std::vector<CrumbItem> items;
   if (widths.empty()) return items;
-  const auto pitch = [&](double w) { return w + sep + 12; };
+  const auto pitch = [&](double w) { return w + sep + gap; };
   double total = 0;
   for (std::size_t i = 0; i < widths.size(); ++i) total += i + 1 < widths.size() ? pitch(widths[i]) : widths[i];
   const std::size_t n = widths.size();
@@ -69,7 +69,7 @@ std::vector<CrumbItem> place_crumbs(const std::vector<double>& widths, double se
   bool collapsed = false;
   if (start + total > end && n >= 3) {
     // First crumb, "…", then from the end as many as fit in what is left.
-    const double budget = end - (start + pitch(widths[0])) - (ellipsis_width + sep + 12);
+    const double budget = end - (start + pitch(widths[0])) - (ellipsis_width + sep + gap);
     std::vector<std::size_t> tail = {n - 1};
     double used = widths[n - 1];
     for (std::size_t i = n - 1; i-- > 1;) {
@@ -91,7 +91,7 @@ std::vector<CrumbItem> place_crumbs(const std::vector<double>& widths, double se
     if (shown[k] != SIZE_MAX) item.crumb = shown[k];
     item.width = shown[k] == SIZE_MAX ? ellipsis_width : widths[shown[k]];
     item.separator_before = k > 0;
-    if (k > 0) x += sep + 12;
+    if (k > 0) x += sep + gap;
     item.x = x;
     item.current = item.crumb == n - 1;
     x += item.width;
@@ -138,9 +138,13 @@ void PathBar::refresh_completions() {
   if (m_completions) m_input.set_completions(m_completions(m_input.text()));
 }
 
+double PathBar::height_for(const vemo_ui::Theme& theme) { return 32 * theme.text_length_scale(); }
+
 vemo_ui::LayoutNode PathBar::build_layout(vemo_ui::LayoutContext& ctx) {
+  m_text_size = ctx.theme.body_size();
+  m_length_scale = ctx.theme.text_length_scale();
   vemo_ui::LayoutNode node = vemo_ui::LayoutNode::row(this).with_width(vemo_ui::Length::flex()).with_height(
-      vemo_ui::Length::fixed(32));
+      vemo_ui::Length::fixed(height_for(ctx.theme)));
   if (m_editing) node.children.push_back(m_input.build_layout(ctx));
   return node;
 }
@@ -153,11 +157,11 @@ std::vector<vemo_ui::Widget*> PathBar::children_mut() {
 }
 
 void PathBar::relayout(vemo_ui::TextRenderer& text) {
-  const vemo_ui::TextStyle style{text_size};
+  const vemo_ui::TextStyle style = crumb_style();
   std::vector<double> widths;
   for (const auto& c : m_crumbs.crumbs) widths.push_back(text.measure(c.label, style).width);
   m_items = place_crumbs(widths, text.measure(separator, style).width, text.measure(ellipsis, style).width,
-                         m_bounds.x + 26, m_bounds.right() - 4);
+                         m_bounds.x + 10 + 16 * m_length_scale, m_bounds.right() - 4, 6 * m_length_scale);
 }
 
 void PathBar::draw(vemo_ui::Painter& painter) {
@@ -168,20 +172,21 @@ void PathBar::draw(vemo_ui::Painter& painter) {
   const auto& colors = painter.theme().colors;
   painter.fill_rounded(m_bounds, painter.theme().radii.control, vemo_ui::Colors::lift(colors.surface, 0.6).faded(0.6));
   relayout(painter.text());
-  const Rect icon_box{m_bounds.x + 2 + 4, m_bounds.center().y - 8, 16, 16};
+  const double icon_side = 16 * m_length_scale;
+  const Rect icon_box{m_bounds.x + 2 + 4, m_bounds.center().y - icon_side / 2, icon_side, icon_side};
   const vemo_ui::icons::Icon icon = m_crumbs.anchor == AnchorKind::WorkspaceRoot
                                         ? vemo_ui::icons::Icon::place(vemo_ui::icons::PlaceIcon::Remote)
                                     : m_crumbs.anchor == AnchorKind::FileSystemRoot
                                         ? vemo_ui::icons::Icon::place(vemo_ui::icons::PlaceIcon::Disk)
                                         : vemo_ui::icons::Icon::folder();
   vemo_ui::icons::draw_icon_in(painter, icon, icon_box, colors.secondary_text);
-  const vemo_ui::TextStyle style{text_size};
-  const double y = m_bounds.y + (m_bounds.height - text_size) / 2 - 2.6;
+  const vemo_ui::TextStyle style = crumb_style();
+  const double y = m_bounds.y + (m_bounds.height - painter.measure_text("Ag", style).height) / 2;
   painter.push_clip(m_bounds);
   for (std::size_t i = 0; i < m_items.size(); ++i) {
     const CrumbItem& item = m_items[i];
     if (item.separator_before)
-      painter.draw_text(separator, {item.x - 6 - painter.measure_text(separator, style).width, y}, style,
+      painter.draw_text(separator, {item.x - 6 * m_length_scale - painter.measure_text(separator, style).width, y}, style,
                         colors.secondary_text);
     const std::string_view label = item.crumb ? std::string_view(m_crumbs.crumbs[*item.crumb].label) : ellipsis;
     const vemo_ui::Color color = item.current ? colors.text : m_hover == i ? colors.accent : colors.secondary_text;

@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/ui/text_renderer.hpp"
+#include "platform/ui/theme.hpp"
 #include "platform/ui/widget.hpp"
 #include "platform/ui/widgets.hpp"
 
@@ -44,11 +46,11 @@ struct CrumbItem {
 };
 
 // Places crumbs of the given label widths from `start` with separators of `separator` width
-// (6 on each side): when they would end beyond `end` and at least two follow the first, the
-// first stays, then "…" (`ellipsis` wide), then as many crumbs from the end as fit (always
-// the last), in path order.
+// (`margin` on each side: 6 for text of the default size, more for larger text): when they
+// would end beyond `end` and at least two follow the first, the first stays, then "…"
+// (`ellipsis` wide), then as many crumbs from the end as fit (always the last), in path order.
 std::vector<CrumbItem> place_crumbs(const std::vector<double>& widths, double separator, double ellipsis,
-                                    double start, double end);
+                                    double start, double end, double margin = 6);
 
 // What the bar asks the application to do.
 namespace path_bar_report {
@@ -88,6 +90,10 @@ class PathBar final : public vemo_ui::Widget {
   std::optional<std::size_t> hover() const { return m_hover; }
   std::optional<std::size_t> cursor() const { return m_cursor; }
   vemo_ui::Autocomplete& input() { return m_input; }
+  // The crumbs' text and the bar's height under the theme of the last layout: the body text
+  // size, and 32 for text of the default size, growing with larger text.
+  vemo_ui::TextStyle crumb_style() const { return vemo_ui::TextStyle{m_text_size}; }
+  static double height_for(const vemo_ui::Theme& theme);
   std::vector<PathBarReport> take_reports() { return std::exchange(m_reports, {}); }
 
   vemo_ui::LayoutNode build_layout(vemo_ui::LayoutContext& ctx) override;
@@ -112,6 +118,8 @@ class PathBar final : public vemo_ui::Widget {
   std::optional<std::string> m_place_label;
   Crumbs m_crumbs;
   std::vector<CrumbItem> m_items;
+  double m_text_size = 13;
+  double m_length_scale = 1;
   std::optional<std::size_t> m_hover;  // index into m_items
   std::optional<std::size_t> m_cursor;  // index into the crumbs
   bool m_edit_requested = false;

@@ -21,36 +21,35 @@ std::string upper_ascii(std::string s) {
   return s;
 }
 
-std::optional<std::size_t> row_at(Point p, const Rect& bounds, double top, std::size_t count) {
+std::optional<std::size_t> row_at(Point p, const Rect& bounds, double top, std::size_t count, double pitch) {
   if (p.x < bounds.x + 12 || p.x >= bounds.right() - 12 || p.y < top) return std::nullopt;
-  const auto row = static_cast<std::size_t>(std::floor((p.y - top) / SidebarGeometry::row_height));
+  const auto row = static_cast<std::size_t>(std::floor((p.y - top) / pitch));
   if (row >= count) return std::nullopt;
   return row;
 }
 }  // namespace
 
 Rect SidebarGeometry::favourite_row(std::size_t i) const {
-  return Rect::from_edges(bounds.x + 12, favourites_rows_top() + row_height * static_cast<double>(i), bounds.right() - 12,
-                          favourites_rows_top() + row_height * static_cast<double>(i + 1));
+  return Rect::from_edges(bounds.x + 12, favourites_rows_top() + row_height() * static_cast<double>(i),
+                          bounds.right() - 12, favourites_rows_top() + row_height() * static_cast<double>(i + 1));
 }
 
 Rect SidebarGeometry::system_row(std::size_t i) const {
-  return Rect::from_edges(bounds.x + 12, system_rows_top() + row_height * static_cast<double>(i), bounds.right() - 12,
-                          system_rows_top() + row_height * static_cast<double>(i + 1));
+  return Rect::from_edges(bounds.x + 12, system_rows_top() + row_height() * static_cast<double>(i), bounds.right() - 12,
+                          system_rows_top() + row_height() * static_cast<double>(i + 1));
 }
 
 std::optional<std::size_t> SidebarGeometry::favourite_at(Point p) const {
-  return row_at(p, bounds, favourites_rows_top(), favourites);
+  return row_at(p, bounds, favourites_rows_top(), favourites, row_height());
 }
 
 std::optional<std::size_t> SidebarGeometry::system_at(Point p) const {
-  return row_at(p, bounds, system_rows_top(), system);
+  return row_at(p, bounds, system_rows_top(), system, row_height());
 }
 
 std::size_t reorder_target(std::size_t pressed, double pointer_y, double grab_offset, double rows_top,
-                           std::size_t count) {
-  if (count == 0) return 0;
-  const double pitch = SidebarGeometry::row_height;
+                           std::size_t count, double pitch) {
+  if (count == 0 || !(pitch > 0)) return 0;
   // std::round halves away from zero.
   const double steps = std::round((pointer_y - grab_offset - rows_top - static_cast<double>(pressed) * pitch) / pitch);
   const double target = std::clamp(static_cast<double>(pressed) + steps, 0.0, static_cast<double>(count - 1));
@@ -85,7 +84,8 @@ void PlacesSidebar::open_row(std::size_t i) {
   if (i < row_count()) m_reports.push_back(sidebar_report::Navigate{row(i).path});
 }
 
-vemo_ui::LayoutNode PlacesSidebar::build_layout(vemo_ui::LayoutContext&) {
+vemo_ui::LayoutNode PlacesSidebar::build_layout(vemo_ui::LayoutContext& ctx) {
+  m_geometry.scale = ctx.theme.text_length_scale();
   return vemo_ui::LayoutNode::leaf(this);
 }
 
@@ -101,11 +101,13 @@ void PlacesSidebar::draw_row(vemo_ui::Painter& painter, const Place& place, Rect
   const Rect background = r.inset(0, 2);
   if (selected) painter.fill_rounded(background, theme.radii.control, colors.accent.faded(0.88));
   else if (hovered) painter.fill_rounded(background, theme.radii.control, vemo_ui::Colors::lift(colors.surface, 0.72));
-  vemo_ui::icons::draw_icon_in(painter, vemo_ui::icons::Icon::place(place.icon), Rect{r.x + 10, r.y + 8.5, 17, 17},
+  const double icon = 17 * m_geometry.scale;
+  vemo_ui::icons::draw_icon_in(painter, vemo_ui::icons::Icon::place(place.icon),
+                               Rect{r.x + 10, r.y + (r.height - icon) / 2, icon, icon},
                                selected ? colors.selection_foreground : colors.secondary_text);
   const vemo_ui::TextStyle style{theme.body_size()};
-  const double x = r.x + 10 + 17 + 10;
-  painter.draw_text_clipped(place.label, {x, r.y + (34 - style.size) / 2 - 0.2 * style.size}, style,
+  const double x = r.x + 10 + icon + 10;
+  painter.draw_text_clipped(place.label, {x, r.y + (r.height - style.size) / 2 - 0.2 * style.size}, style,
                             selected ? colors.selection_foreground : colors.text, r.right() - 6 - x);
 }
 
@@ -120,7 +122,8 @@ void PlacesSidebar::draw(vemo_ui::Painter& painter) {
   const auto draw_header = [&](const char* id, double top) {
     const std::string text = upper_ascii(i18n::tr(id));
     const auto m = painter.measure_text(text, header);
-    painter.draw_text(text, {m_bounds.x + 14, top + (26 - m.height) / 2}, header, colors.secondary_text);
+    painter.draw_text(text, {m_bounds.x + 14, top + (m_geometry.header_height() - m.height) / 2}, header,
+                      colors.secondary_text);
   };
   if (m_geometry.has_favourites()) {
     draw_header("files-place-favourites", m_geometry.favourites_header_top());
@@ -178,7 +181,8 @@ vemo_ui::EventResult PlacesSidebar::handle_event(const vemo_ui::Event& event, ve
           m_reorder->moved = true;
         if (m_reorder->moved)
           m_reorder->target = reorder_target(m_reorder->pressed, p->position.y, m_reorder->grab_offset,
-                                             m_geometry.favourites_rows_top(), m_favourites.size());
+                                             m_geometry.favourites_rows_top(), m_favourites.size(),
+                                             m_geometry.row_height());
         request_redraw();
         return EventResult::Handled;
       }

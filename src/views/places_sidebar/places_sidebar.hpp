@@ -36,19 +36,26 @@ using SidebarReport = std::variant<sidebar_report::Navigate, sidebar_report::Reo
 
 // The geometry of the two sections inside the sidebar's bounds: rows from x0 + 12 to x1 − 12,
 // 34 high, under a header band of 26 that starts 10 below the section before (or the top).
+// Rows and header bands hold text, so with larger text they grow by `scale` (the theme's
+// text length scale).
 struct SidebarGeometry {
-  static constexpr double row_height = 34;
+  static constexpr double base_row_height = 34;
+  static constexpr double base_header_height = 26;
   vemo_ui::Rect bounds;
   std::size_t favourites = 0;
   std::size_t system = 0;
+  double scale = 1;
 
+  double row_height() const { return base_row_height * scale; }
+  double header_height() const { return base_header_height * scale; }
   bool has_favourites() const { return favourites > 0; }
   double favourites_header_top() const { return bounds.y + 10; }
-  double favourites_rows_top() const { return bounds.y + 36; }
+  double favourites_rows_top() const { return favourites_header_top() + header_height(); }
   double system_header_top() const {
-    return has_favourites() ? favourites_rows_top() + row_height * static_cast<double>(favourites) + 10 : bounds.y + 10;
+    return has_favourites() ? favourites_rows_top() + row_height() * static_cast<double>(favourites) + 10
+                            : bounds.y + 10;
   }
-  double system_rows_top() const { return system_header_top() + 26; }
+  double system_rows_top() const { return system_header_top() + header_height(); }
   vemo_ui::Rect favourite_row(std::size_t i) const;
   vemo_ui::Rect system_row(std::size_t i) const;
   std::optional<std::size_t> favourite_at(vemo_ui::Point p) const;
@@ -56,9 +63,9 @@ struct SidebarGeometry {
 };
 
 // The target row of a favourite dragged from `pressed`: the row its grabbed top is nearest
-// to, clamped to the list.
+// to, clamped to the list. `pitch` is the row height.
 std::size_t reorder_target(std::size_t pressed, double pointer_y, double grab_offset, double rows_top,
-                           std::size_t count);
+                           std::size_t count, double pitch = SidebarGeometry::base_row_height);
 
 // The places: the user's favourites, then Root and the Trash. Presses on a system place
 // navigate at once; a favourite opens on release, or moves when dragged. Reports are read by

@@ -52,26 +52,27 @@ bool sheet_action_is_danger(SheetActionKind kind) {
          kind == SheetActionKind::EmptyTrash || kind == SheetActionKind::QuitCancellingOperations;
 }
 
-SheetGeometry sheet_geometry(vemo_ui::Size window, const SheetContent& content) {
-  const double width = std::min(std::max(window.width, 320.0), 680.0) - 32;
+SheetGeometry sheet_geometry(vemo_ui::Size window, const SheetContent& content, double scale) {
+  const double s = std::max(scale, 1.0);
+  const double width = std::min(std::max(window.width, 320.0), 680.0 * s) - 32;
   const std::size_t wanted = std::min(content.details.size(), SheetGeometry::max_lines);
-  double height = wanted == 0 ? 143 : 116 + SheetGeometry::line_pitch * static_cast<double>(wanted);
-  if (content.action) height += kButtonBand;
+  double height = wanted == 0 ? 143 * s : (116 + SheetGeometry::line_pitch * static_cast<double>(wanted)) * s;
+  if (content.action) height += kButtonBand * s;
   height = std::max(std::min(height, window.height - 32), kMinHeight);
 
   SheetGeometry g;
   g.card = Rect{(window.width - width) / 2, (window.height - height) / 2, width, height};
   const double x0 = g.card.x, y0 = g.card.y, x1 = g.card.right(), y1 = g.card.bottom();
-  g.title = Rect::from_edges(x0 + kInset, y0 + 23, x1 - 80, y0 + 53);
-  g.summary = Rect::from_edges(x0 + kInset, y0 + 53, x1 - 48, y0 + 88);
-  const double last_top = y1 - 26 - (content.action ? kButtonBand : 0);
+  g.title = Rect::from_edges(x0 + kInset, y0 + 23 * s, x1 - 80 * s, y0 + 53 * s);
+  g.summary = Rect::from_edges(x0 + kInset, y0 + 53 * s, x1 - 48 * s, y0 + 88 * s);
+  const double last_top = y1 - (26 + (content.action ? kButtonBand : 0)) * s;
   for (std::size_t i = 0; i < wanted; ++i) {
-    const double top = y0 + 88 + SheetGeometry::line_pitch * static_cast<double>(i);
+    const double top = y0 + (88 + SheetGeometry::line_pitch * static_cast<double>(i)) * s;
     if (top > last_top) break;
-    g.lines.push_back(Rect{x0 + kInset, top, width - 2 * kInset, SheetGeometry::line_pitch});
+    g.lines.push_back(Rect{x0 + kInset, top, width - 2 * kInset, SheetGeometry::line_pitch * s});
   }
-  if (content.action) g.button = Rect::from_edges(x0 + kInset, y1 - 50, x1 - kInset, y1 - 14);
-  g.close = Rect::from_edges(x1 - 46, y0 + 6, x1 - 8, y0 + 46);
+  if (content.action) g.button = Rect::from_edges(x0 + kInset, y1 - 50 * s, x1 - kInset, y1 - 14 * s);
+  g.close = Rect::from_edges(x1 - 8 - 38 * s, y0 + 6, x1 - 8, y0 + 6 + 40 * s);
   return g;
 }
 
@@ -106,7 +107,7 @@ std::optional<SheetView::Control> SheetView::focused_control() const {
 
 std::optional<SheetGeometry> SheetView::geometry() const {
   if (!m_content) return std::nullopt;
-  return sheet_geometry(m_window, *m_content);
+  return sheet_geometry(m_window, *m_content, m_scale);
 }
 
 void SheetView::dismiss() {
@@ -134,7 +135,7 @@ void SheetView::move_focus() {
 }
 
 SheetView::Zone SheetView::zone_at(Point p) const {
-  const SheetGeometry g = sheet_geometry(m_window, *m_content);
+  const SheetGeometry g = sheet_geometry(m_window, *m_content, m_scale);
   if (g.button && g.button->contains(p)) return Zone::Button;
   if (!g.card.contains(p)) return Zone::Outside;
   if (g.close.contains(p)) return Zone::Close;
@@ -142,8 +143,9 @@ SheetView::Zone SheetView::zone_at(Point p) const {
 }
 
 vemo_ui::LayoutNode SheetView::build_layout(vemo_ui::LayoutContext& ctx) {
-  if (m_window != ctx.viewport) request_redraw();
+  if (m_window != ctx.viewport || m_scale != ctx.theme.text_length_scale()) request_redraw();
   m_window = ctx.viewport;
+  m_scale = ctx.theme.text_length_scale();
   return vemo_ui::LayoutNode::leaf(this, vemo_ui::Length::fixed(0), vemo_ui::Length::fixed(0));
 }
 
@@ -211,7 +213,7 @@ void SheetView::draw_overlay(vemo_ui::Painter& painter) {
   if (!m_content) return;
   const auto& theme = painter.theme();
   const auto& c = theme.colors;
-  const SheetGeometry g = sheet_geometry(m_window, *m_content);
+  const SheetGeometry g = sheet_geometry(m_window, *m_content, m_scale);
   const SheetContent& content = *m_content;
 
   if (!m_scrim_by_owner) draw_scrim(painter);
@@ -224,8 +226,10 @@ void SheetView::draw_overlay(vemo_ui::Painter& painter) {
   painter.draw_text_clipped(content.summary, {g.summary.x, g.summary.y}, body, c.secondary_text, g.summary.width);
   for (std::size_t i = 0; i < g.lines.size(); ++i) {
     const Rect& line = g.lines[i];
-    painter.fill_rect(Rect{line.x, line.y + 5, 5, 5}, c.accent);
-    painter.draw_text_clipped(content.details[i], {line.x + 14, line.y}, body, c.text, g.card.width - 62);
+    const double dot = 5 * m_scale;
+    painter.fill_rect(Rect{line.x, line.y + dot, dot, dot}, c.accent);
+    painter.draw_text_clipped(content.details[i], {line.x + 9 * m_scale + 5, line.y}, body, c.text,
+                              line.right() - (line.x + 9 * m_scale + 5));
   }
 
   if (g.button && content.action) {
@@ -237,7 +241,9 @@ void SheetView::draw_overlay(vemo_ui::Painter& painter) {
     const std::string label = i18n::tr(sheet_action_label_id(*content.action));
     const vemo_ui::TextStyle label_style{theme.body_size(), vemo_ui::FontWeight::Medium};
     const double w = std::min(painter.measure_text(label, label_style).width, b.width - 16);
-    painter.draw_text_clipped(label, {b.x + (b.width - w) / 2, b.y + 9}, label_style, tone, b.width - 16);
+    const double label_height = painter.measure_text(label, label_style).height;
+    painter.draw_text_clipped(label, {b.x + (b.width - w) / 2, b.y + (b.height - label_height) / 2}, label_style, tone,
+                              b.width - 16);
     if (m_focus == Control::Button)
       painter.stroke_rounded(b.inset(-3.5, -3.5), radius + 3.5, c.focus, 2);
   }
@@ -245,7 +251,7 @@ void SheetView::draw_overlay(vemo_ui::Painter& painter) {
   const Rect glyph = g.close.inset(3, 4);
   if (m_hover == Zone::Close) painter.fill_rounded(glyph, theme.radii.control, vemo_ui::Colors::lift(c.surface, 0.5));
   const Point mid = glyph.center();
-  constexpr double arm = 5;
+  const double arm = 5 * m_scale;
   painter.stroke_line({mid.x - arm, mid.y - arm}, {mid.x + arm, mid.y + arm}, c.secondary_text, 1.5);
   painter.stroke_line({mid.x - arm, mid.y + arm}, {mid.x + arm, mid.y - arm}, c.secondary_text, 1.5);
   if (m_focus == Control::Close) painter.stroke_rounded(glyph, theme.radii.control, c.focus, 2);
@@ -257,7 +263,7 @@ std::optional<vemo_ui::AccessNode> SheetView::accessibility() const {
   using vemo_ui::AccessState;
   if (!m_content) return std::nullopt;
   const SheetContent& content = *m_content;
-  const SheetGeometry g = sheet_geometry(m_window, content);
+  const SheetGeometry g = sheet_geometry(m_window, content, m_scale);
 
   std::string details;
   for (std::size_t i = 0; i < g.lines.size(); ++i) details += (i == 0 ? "" : ". ") + content.details[i];

@@ -61,7 +61,10 @@ struct SheetGeometry {
 // H − 32 and raised to at least 180. Lines start 88 below the card's top, one every 27, and
 // are shown while their top stays at or above 26 above the card's bottom; with a button,
 // above the 58 reserved for it as well, so that a short window never draws a line under it.
-SheetGeometry sheet_geometry(vemo_ui::Size window, const SheetContent& content);
+//
+// The lengths are those of text of the default size; with larger text every length but the
+// side insets grows by `scale` (the theme's text length scale), the width limit included.
+SheetGeometry sheet_geometry(vemo_ui::Size window, const SheetContent& content, double scale = 1);
 
 namespace sheet_report {
 // The button was pressed; the sheet closed with it and no Closed follows.
@@ -137,6 +140,7 @@ class SheetView final : public vemo_ui::Widget {
 
   std::optional<SheetContent> m_content;
   vemo_ui::Size m_window;
+  double m_scale = 1;  // the theme's text length scale at the last layout
   Control m_focus = Control::Close;
   std::optional<Zone> m_pressed;  // where the primary press that is still down began
   std::optional<Zone> m_hover;

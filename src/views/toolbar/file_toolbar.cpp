@@ -82,15 +82,16 @@ LayoutNode FileToolbar::build_layout(vemo_ui::LayoutContext& ctx) {
     m_extract = extract_button(m_compact);
     m_extract_compact = m_compact;
   }
+  m_length_scale = ctx.theme.text_length_scale();
   LayoutNode bar = LayoutNode::row(this)
-                       .with_height(Length::fixed(height))
+                       .with_height(Length::fixed(height * m_length_scale))
                        .with_padding(vemo_ui::Insets::symmetric(8, 8))
                        .with_gap(ctx.theme.spacing.small)
                        .with_align(vemo_ui::Align::Center);
   for (auto* w : left()) bar.children.push_back(w->build_layout(ctx));
   LayoutNode middle = m_path_bar->build_layout(ctx);
   middle.padding = {};
-  bar.children.push_back(LayoutNode::row().with_width(Length::flex()).with_height(Length::fixed(32)).with_padding(
+  bar.children.push_back(LayoutNode::row().with_width(Length::flex()).with_height(Length::fixed(32 * m_length_scale)).with_padding(
       vemo_ui::Insets{ctx.theme.spacing.medium, 0, ctx.theme.spacing.medium, 0}).push(std::move(middle)));
   for (auto* w : right()) bar.children.push_back(w->build_layout(ctx));
   return bar;
@@ -98,7 +99,7 @@ LayoutNode FileToolbar::build_layout(vemo_ui::LayoutContext& ctx) {
 
 void FileToolbar::apply_layout(const LayoutNode& node) {
   Widget::apply_layout(node);
-  const bool compact = m_bounds.width < compact_below;
+  const bool compact = m_bounds.width < compact_below * m_length_scale;
   if (compact != m_compact) {
     m_compact = compact;
     m_structure_dirty = true;

@@ -26,7 +26,8 @@ struct ToolbarState {
 };
 
 // The bar across the top: Back, Forward and Up; the path bar; the view-mode toggle, Sort by
-// (grid only), View options, or Extract inside an archive. Below 760 wide it is compact:
+// (grid only), View options, or Extract inside an archive. Its height and the width below
+// which it is compact grow with text larger than the default. Below 760 wide it is compact:
 // no Forward, no view-mode toggle, no Sort by, and Extract without its text. The controls
 // report through control invocations ("files.back", "files.view-mode", …).
 class FileToolbar final : public vemo_ui::Widget {
@@ -66,6 +67,7 @@ class FileToolbar final : public vemo_ui::Widget {
 
   ToolbarState m_state;
   bool m_compact = false;
+  double m_length_scale = 1;  // the theme's text length scale at the last layout
   bool m_structure_dirty = false;
   int m_rebuilds = 0;
   std::unique_ptr<vemo_ui::Button> m_back;

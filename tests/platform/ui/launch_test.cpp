@@ -39,6 +39,35 @@ TEST(LaunchArguments, PathsAndAcceptedFlagsPassUnknownOptionsFail) {
   EXPECT_EQ(e.error().to_string(), "invalid command line: unknown option --bogus");
 }
 
+TEST(LaunchPlacement, TheWindowFitsInsideTheUsableAreaAtEveryScale) {
+  struct Case {
+    Size logical;
+    double scale;
+    Rect usable;
+    WindowPlacement expected;
+  };
+  const Rect screen{0, 32, 1600, 968};  // a 1600 × 1000 display less a top panel
+  const Case cases[] = {
+      {{1280, 800}, 1, screen, {160, 116, 1280, 800}},               // fits: centred
+      {{1280, 800}, 2, screen, {0, 32, 1600, 968}},                  // twice as large: the whole area
+      {{1280, 800}, 1.5, screen, {0, 32, 1600, 968}},
+      {{1280, 800}, 3, {1920, 0, 1280, 1024}, {1920, 0, 1280, 1024}},  // a second display to the right
+      {{700, 400}, 2, screen, {100, 116, 1400, 800}},
+      {{1280, 800}, 2, {}, {0, 0, 2560, 1600}},                      // no usable area known: the size asked
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.logical.width << "x" << c.logical.height << " at " << c.scale);
+    const auto placed = place_window(c.logical, c.scale, c.usable);
+    EXPECT_EQ(placed, c.expected);
+    if (!c.usable.empty()) {
+      EXPECT_GE(placed.x, c.usable.x);
+      EXPECT_GE(placed.y, c.usable.y);
+      EXPECT_LE(placed.x + placed.width, c.usable.right());
+      EXPECT_LE(placed.y + placed.height, c.usable.bottom());
+    }
+  }
+}
+
 TEST(SdlKeys, NamesFollowTheW3cKeyValues) {
   const std::pair<SDL_Keycode, const char*> cases[] = {
       {SDLK_RETURN, "Enter"},   {SDLK_KP_ENTER, "Enter"}, {SDLK_ESCAPE, "Escape"}, {SDLK_DOWN, "ArrowDown"},

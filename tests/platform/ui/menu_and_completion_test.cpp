@@ -105,6 +105,52 @@ TEST_F(MenuTest, EscapeClosesWithoutChoosing) {
   EXPECT_FALSE(menu.accessibility());
 }
 
+// Menu rows and completion rows hold their text at every text scale: each label fits inside
+// its row, after the check column, without being cut.
+TEST(MenuScale, RowsHoldTheirLabelsAtEveryTextScale) {
+  for (const double t : {0.5, 1.0, 1.5, 2.0, 3.0, 4.0}) {
+    SCOPED_TRACE(::testing::Message() << "text scale " << t);
+    vemo_ui::testing::EventFixture ui;
+    ui.theme = Theme::dark().with_text_scale(t);
+    ui.viewport = {4000, 4000};
+    const double size = ui.theme.body_size(), f = ui.theme.text_length_scale();
+    ContextMenu menu;
+    const std::vector<std::string> labels = {"Open With Other Application", "Show Hidden Files", "Properties"};
+    for (const auto& label : labels) menu.push(MenuRow::check(label, true));
+    menu.set_viewport(ui.viewport);
+    menu.open_at({10, 10}, AnchorEdge::Left, size);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      const TextMetrics m = ui.text.measure(labels[i], TextStyle{.size = size});
+      const Rect row = menu.row_bounds(i);
+      EXPECT_GE(row.height, m.height + 2 * 5) << labels[i];
+      EXPECT_GE(row.right() - 4 - (row.x + 34 * f - 5), m.width) << labels[i];  // after the check column
+      EXPECT_LE(row.right(), menu.frame().right());
+    }
+
+    Autocomplete field;
+    ui.place(field, {10, 10, 600 * f, 32 * f});
+    field.begin_edit("~/Do");
+    field.set_completions({Completion{"Documents", "~/Documents/", std::nullopt}});
+    ASSERT_TRUE(field.list_open());
+    EXPECT_GE(field.row_height(), ui.text.measure("Documents", TextStyle{.size = size}).height + 2 * 4);
+    EXPECT_GE(field.list_rect().height, field.row_height());
+
+    // A long menu in a short window closes its rows up to fit, still holding their text (up to
+    // text three times the default size: ten lines four times as large are taller than 720).
+    if (t > 3) continue;
+    ContextMenu long_menu;
+    for (int i = 0; i < 8; ++i) long_menu.push(MenuRow::plain("Row " + std::to_string(i)));
+    long_menu.push_separator();
+    long_menu.push(MenuRow::plain("Properties"));
+    long_menu.set_viewport({1280, 720});
+    long_menu.open_at({10, 300}, AnchorEdge::Left, size);
+    EXPECT_GE(long_menu.frame().y, 0);
+    EXPECT_LE(long_menu.frame().bottom(), 720);
+    EXPECT_GE(long_menu.row_bounds(0).height, ui.text.measure("Row 0", TextStyle{.size = size}).height + 2 * 3);
+    EXPECT_LE(long_menu.row_bounds(9).bottom(), long_menu.frame().bottom());
+  }
+}
+
 struct CompletionTest : ::testing::Test, vemo_ui::testing::EventFixture {
   Autocomplete field;
   void SetUp() override {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/text_renderer.hpp"
+#include "platform/ui/theme.hpp"
+
 namespace vemo_ui::status_bubble {
 namespace {
 
@@ -59,6 +62,22 @@ TEST(StatusBubble, HoverBeforeAnyPokeShowsNothing) {
   EXPECT_EQ(b.alpha(t0), 0);
   b.set_hover(false, t0 + 1s);
   EXPECT_EQ(b.alpha(t0 + 1s), 0);
+}
+
+// The pill's text fits inside it at every text scale, with room on every side that grows
+// with larger text.
+TEST(StatusBubble, PillHoldsItsTextAtEveryTextScale) {
+  TextRenderer text;
+  const std::string label = "128 items, 3 selected (4.2 MB)";
+  for (const double t : {0.5, 1.0, 1.5, 2.0, 3.0, 4.0}) {
+    SCOPED_TRACE(::testing::Message() << "text scale " << t);
+    const Theme theme = Theme::dark().with_text_scale(t);
+    const double size = 12 * theme.text_scale, f = theme.text_length_scale();
+    const TextMetrics m = text.measure(label, TextStyle{.size = size});
+    const Size pill = StatusBubble::pill_size(text, label, size, f);
+    EXPECT_GE(pill.width, m.width + 2 * 12 * f);
+    EXPECT_GE(pill.height, m.height + 2 * 6 * f);
+  }
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ void Autocomplete::ensure_visible() {
 
 Rect Autocomplete::list_rect() const {
   const std::size_t rows = std::min(m_completions.size(), kVisibleRows);
-  const double h = static_cast<double>(rows) * kRowHeight + 2 * kListPad;
+  const double h = static_cast<double>(rows) * row_height() + 2 * kListPad;
   const Rect field = m_input.bounds();
   double y = field.bottom() + kListGap;
   if (m_viewport.height > 0 && y + h > m_viewport.height && field.y - kListGap - h >= 0) y = field.y - kListGap - h;
@@ -99,14 +99,16 @@ std::optional<std::size_t> Autocomplete::row_at(Point p) const {
   if (!r.contains(p)) return std::nullopt;
   const double offset = p.y - r.y - kListPad;
   if (offset < 0) return std::nullopt;
-  const std::size_t row = m_first_visible + static_cast<std::size_t>(offset / kRowHeight);
+  const std::size_t row = m_first_visible + static_cast<std::size_t>(offset / row_height());
   if (row >= m_completions.size() || row >= m_first_visible + kVisibleRows) return std::nullopt;
   return row;
 }
 
 LayoutNode Autocomplete::build_layout(LayoutContext& ctx) {
   m_viewport = ctx.viewport;
-  LayoutNode node = LayoutNode::row(this).with_width(Length::flex(1, 60)).with_height(Length::fixed(32));
+  m_length_scale = ctx.theme.text_length_scale();
+  LayoutNode node =
+      LayoutNode::row(this).with_width(Length::flex(1, 60)).with_height(Length::fixed(32 * m_length_scale));
   node.children.push_back(m_input.build_layout(ctx));
   return node;
 }
@@ -123,16 +125,17 @@ void Autocomplete::draw_overlay(Painter& painter) {
   const TextStyle style{.size = theme.body_size()};
   const std::size_t end = std::min(m_completions.size(), m_first_visible + kVisibleRows);
   for (std::size_t i = m_first_visible; i < end; ++i) {
-    const Rect row{r.x + kListPad, r.y + kListPad + static_cast<double>(i - m_first_visible) * kRowHeight,
-                   r.width - 2 * kListPad, kRowHeight};
+    const Rect row{r.x + kListPad, r.y + kListPad + static_cast<double>(i - m_first_visible) * row_height(),
+                   r.width - 2 * kListPad, row_height()};
     const bool hot = m_highlight == i;
     if (hot) painter.fill_rounded(row, theme.radii.control, c.selection);
     const Color fg = hot ? c.selection_foreground : c.text;
     double x = row.x + 8;
     if (const auto& icon = m_completions[i].icon) {
-      icons::draw_icon(painter, *icon, {x, row.y + (row.height - 16) / 2}, 16 / icons::kGlyphUnits,
+      const double side = 16 * m_length_scale;
+      icons::draw_icon(painter, *icon, {x, row.y + (row.height - side) / 2}, side / icons::kGlyphUnits,
                        hot ? fg : (icon->kind == icons::Icon::Kind::Folder ? c.accent : c.secondary_text));
-      x += 24;
+      x += side + 8;
     }
     const TextMetrics m = painter.measure_text(m_completions[i].label, style);
     painter.draw_text_clipped(m_completions[i].label, {x, row.y + (row.height - m.height) / 2}, style, fg,

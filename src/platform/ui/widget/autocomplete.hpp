@@ -28,7 +28,9 @@ struct Completion {
 class Autocomplete final : public Widget {
  public:
   static constexpr std::size_t kVisibleRows = 8;
-  static constexpr double kRowHeight = 28;
+  static constexpr double kRowHeight = 28;  // for text of the default size
+  // The list's row height under the theme of the last layout.
+  double row_height() const { return kRowHeight * m_length_scale; }
 
   Autocomplete();
   Autocomplete& with_id(std::string id);
@@ -80,6 +82,7 @@ class Autocomplete final : public Widget {
   bool m_editing = false;
   bool m_list_open = false;
   Size m_viewport;
+  double m_length_scale = 1;  // the theme's text length scale at the last layout
 };
 
 }  // namespace vemo_ui::widget::autocomplete

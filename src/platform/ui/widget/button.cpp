@@ -1,5 +1,6 @@
 #include "platform/ui/widget/button.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/painter.hpp"
@@ -38,17 +39,24 @@ void Button::activate() {
   if (m_action) m_action();
 }
 
-LayoutNode Button::build_layout(LayoutContext&) {
-  if (m_fixed) return LayoutNode::leaf(this, Length::fixed(m_fixed->width), Length::fixed(m_fixed->height));
+Size Button::preferred_size(const Theme& theme, TextRenderer& text) const {
+  const double f = theme.text_length_scale();
+  const double label =
+      m_label.empty() ? 0 : text.measure(m_label, TextStyle{.size = theme.body_size(), .weight = FontWeight::Medium}).width;
+  const double natural = m_label.empty() ? kIconWidth * f : std::ceil(label + 2 * kPadX * f + (m_icon ? 22 * f : 0));
+  if (m_fixed) return {std::max(m_fixed->width * f, m_label.empty() ? 0 : natural), m_fixed->height * f};
+  return {natural, kHeight * f};
+}
+
+LayoutNode Button::build_layout(LayoutContext& ctx) {
+  if (m_fixed) {
+    const Size size = preferred_size(ctx.theme, ctx.text);
+    return LayoutNode::leaf(this, Length::fixed(size.width), Length::fixed(size.height));
+  }
   return LayoutNode::leaf(this, Length::content(), Length::content());
 }
 
-Size Button::measure(Size, LayoutContext& ctx) {
-  if (m_fixed) return *m_fixed;
-  if (m_icon && m_label.empty()) return {kIconWidth, kHeight};
-  const double text = ctx.text.measure(m_label, TextStyle{.size = ctx.theme.body_size(), .weight = FontWeight::Medium}).width;
-  return {std::ceil(text + 2 * kPadX + (m_icon ? 22 : 0)), kHeight};
-}
+Size Button::measure(Size, LayoutContext& ctx) { return preferred_size(ctx.theme, ctx.text); }
 
 void Button::draw(Painter& painter) {
   const auto& theme = painter.theme();
@@ -73,12 +81,13 @@ void Button::draw(Painter& painter) {
     }
   }
   if (!m_enabled) fg = c.secondary_text.faded(0.55);
-  double x = m_bounds.x + kPadX;
+  const double f = theme.text_length_scale();
+  double x = m_bounds.x + kPadX * f;
   if (m_icon) {
-    const double side = 16;
+    const double side = 16 * f;
     const double ix = m_label.empty() ? m_bounds.x + (m_bounds.width - side) / 2 : x;
     icons::draw_icon(painter, *m_icon, {ix, m_bounds.y + (m_bounds.height - side) / 2}, side / icons::kGlyphUnits, fg);
-    x += 22;
+    x += 22 * f;
   }
   if (!m_label.empty()) {
     const TextStyle s{.size = theme.body_size(), .weight = FontWeight::Medium};

@@ -30,7 +30,9 @@ class Button final : public Widget {
   Button& with_accessible_name(std::string name) { m_accessible_name = std::move(name); return *this; }
   Button& with_id(std::string control_id) { m_id = std::move(control_id); return *this; }
   Button& with_style(ButtonStyle style) { m_style = style; return *this; }
-  // A fixed size; by default the button sizes to its label (or 36 × 32 for an icon).
+  // A fixed size, chosen for text of the default size: with larger text it grows by the
+  // theme's text length scale, and a label wider than it widens it. By default the button
+  // sizes to its label (or 36 × 32 for an icon).
   Button& with_size(double width, double height) { m_fixed = Size{width, height}; return *this; }
   void set_enabled(bool enabled);
   bool enabled() const { return m_enabled; }
@@ -38,6 +40,9 @@ class Button final : public Widget {
   const std::string& label() const { return m_label; }
   const std::string& id() const { return m_id; }
   bool is_hovered() const { return m_hovered; }
+
+  // The size the layout gives the button under a theme.
+  Size preferred_size(const theme::Theme& theme, TextRenderer& text) const;
 
   // Runs the activation as a click would.
   void activate();

@@ -13,8 +13,11 @@ namespace {
 constexpr double kPadX = 12;
 constexpr double kCheckColumn = 22;
 constexpr double kInsetX = 5;
-// Rows grow with larger text so that a scaled label never fills its row edge to edge.
+// Rows grow with larger text so that a scaled label never fills its row edge to edge (when
+// the viewport has room for them).
 double row_height_for(double text_size) { return std::max(ContextMenu::kRowHeight, std::ceil(text_size * 30 / 13)); }
+// The check column and the label's padding grow the same way.
+double length_scale_for(double text_size) { return std::max(1.0, text_size / 13); }
 }  // namespace
 
 Point place_menu(Point anchor, Size size, Size viewport, AnchorEdge edge) {
@@ -35,7 +38,21 @@ void ContextMenu::clear() {
   close();
 }
 
-Size ContextMenu::measure_rows(double text_size) const {
+double ContextMenu::fitted_row_height(double text_size) const {
+  const double generous = row_height_for(text_size);
+  std::size_t rows = 0;
+  double separators = 0;
+  for (const auto& r : m_rows) {
+    if (r.kind == MenuRow::Kind::Separator) separators += kSeparatorHeight;
+    else ++rows;
+  }
+  if (rows == 0 || !(m_viewport.height > 0)) return generous;
+  const double room = (m_viewport.height - 2 * kPadY - separators) / static_cast<double>(rows);
+  const double line = std::ceil(TextRenderer::shared().measure("Ag", TextStyle{.size = text_size}).height) + 2 * 3;
+  return std::clamp(std::floor(room), std::min(line, generous), generous);
+}
+
+Size ContextMenu::measure_rows(double text_size, double row_height) const {
   TextRenderer& text = TextRenderer::shared();
   double widest = 0;
   double height = 2 * kPadY;
@@ -44,14 +61,16 @@ Size ContextMenu::measure_rows(double text_size) const {
       height += kSeparatorHeight;
       continue;
     }
-    height += row_height_for(text_size);
+    height += row_height;
     widest = std::max(widest, text.measure(r.label, TextStyle{.size = text_size}).width);
   }
-  return {std::max(kMinWidth, std::ceil(widest + 2 * kPadX + kCheckColumn + 2 * kInsetX)), height};
+  const double f = length_scale_for(text_size);
+  return {std::max(kMinWidth * f, std::ceil(widest + (2 * kPadX + kCheckColumn) * f + 2 * kInsetX)), height};
 }
 
-void ContextMenu::open_frame(Rect frame, double text_size) {
+void ContextMenu::open_frame(Rect frame, double text_size, double row_height) {
   m_text_size = text_size;
+  m_row_height = row_height;
   m_frame = frame;
   m_open = true;
   m_press_inside = false;
@@ -61,17 +80,19 @@ void ContextMenu::open_frame(Rect frame, double text_size) {
 }
 
 void ContextMenu::open_at(Point anchor, AnchorEdge edge, double text_size) {
-  const Size size = measure_rows(text_size);
+  const double row = fitted_row_height(text_size);
+  const Size size = measure_rows(text_size, row);
   const Point at = place_menu(anchor, size, m_viewport, edge);
-  open_frame(Rect{at.x, at.y, size.width, size.height}, text_size);
+  open_frame(Rect{at.x, at.y, size.width, size.height}, text_size, row);
 }
 
 void ContextMenu::open_beside(Rect origin, double text_size) {
-  const Size size = measure_rows(text_size);
+  const double row = fitted_row_height(text_size);
+  const Size size = measure_rows(text_size, row);
   const bool room_right = origin.right() + size.width <= m_viewport.width;
   const Point anchor{room_right ? origin.right() : origin.x, origin.y - kPadY};
   const Point at = place_menu(anchor, size, m_viewport, room_right ? AnchorEdge::Left : AnchorEdge::Right);
-  open_frame(Rect{at.x, at.y, size.width, size.height}, text_size);
+  open_frame(Rect{at.x, at.y, size.width, size.height}, text_size, row);
 }
 
 void ContextMenu::close() {
@@ -84,9 +105,9 @@ void ContextMenu::close() {
 Rect ContextMenu::row_rect(std::size_t index) const {
   double y = m_frame.y + kPadY;
   for (std::size_t i = 0; i < index && i < m_rows.size(); ++i)
-    y += m_rows[i].kind == MenuRow::Kind::Separator ? kSeparatorHeight : row_height_for(m_text_size);
+    y += m_rows[i].kind == MenuRow::Kind::Separator ? kSeparatorHeight : m_row_height;
   const double h = index < m_rows.size() && m_rows[index].kind == MenuRow::Kind::Separator ? kSeparatorHeight
-                                                                                         : row_height_for(m_text_size);
+                                                                                         : m_row_height;
   return {m_frame.x + kInsetX, y, m_frame.width - 2 * kInsetX, h};
 }
 
@@ -184,6 +205,7 @@ void ContextMenu::draw_overlay(Painter& painter) {
   painter.fill_rounded(m_frame, theme.radii.menu, Colors::lift(c.surface, 0.2));
   painter.stroke_rounded(m_frame.inset(0.5, 0.5), theme.radii.menu, c.border, 1);
   const TextStyle style{.size = m_text_size};
+  const double f = length_scale_for(m_text_size);
   for (std::size_t i = 0; i < m_rows.size(); ++i) {
     const MenuRow& row = m_rows[i];
     const Rect r = row_rect(i);
@@ -195,9 +217,10 @@ void ContextMenu::draw_overlay(Painter& painter) {
     if (hot) painter.fill_rounded(r, theme.radii.control, c.selection);
     const Color fg = !row.enabled ? c.secondary_text.faded(0.6) : hot ? c.selection_foreground : c.text;
     if (row.kind == MenuRow::Kind::Check && row.checked)
-      icons::draw_icon(painter, icons::Icon::badge(icons::SyncBadge::Local), {r.x + 6, r.y + (r.height - 12) / 2}, 1.0, fg);
+      icons::draw_icon(painter, icons::Icon::badge(icons::SyncBadge::Local), {r.x + 6 * f, r.y + (r.height - 12 * f) / 2}, f,
+                       fg);
     const TextMetrics m = painter.measure_text(row.label, style);
-    const double x = r.x + kCheckColumn + kPadX - kInsetX;
+    const double x = r.x + (kCheckColumn + kPadX) * f - kInsetX;
     painter.draw_text_clipped(row.label, {x, r.y + (r.height - m.height) / 2}, style, fg, r.right() - x - 4);
   }
 }

@@ -36,6 +36,10 @@ enum class AnchorEdge { Left, Right };
 // the viewport's left edge and its right edge less the menu's width (a menu wider than the
 // viewport starts at 0); when it would reach below the bottom it opens upwards from the
 // anchor instead, never above the top.
+//
+// Rows grow with the text size. When the rows at that height would not fit in the viewport's
+// height (large text, a short window), they close up, but never below their text's line
+// plus a margin.
 class ContextMenu final : public Widget {
  public:
   static constexpr double kRowHeight = 30;
@@ -78,8 +82,9 @@ class ContextMenu final : public Widget {
 
  private:
   Rect row_rect(std::size_t index) const;
-  Size measure_rows(double text_size) const;
-  void open_frame(Rect frame, double text_size);
+  double fitted_row_height(double text_size) const;
+  Size measure_rows(double text_size, double row_height) const;
+  void open_frame(Rect frame, double text_size, double row_height);
   void move_highlight(int direction);
   void choose(std::size_t index);
 
@@ -87,6 +92,7 @@ class ContextMenu final : public Widget {
   Size m_viewport{1280, 800};
   Rect m_frame;
   double m_text_size = 13;
+  double m_row_height = kRowHeight;
   bool m_open = false;
   bool m_press_inside = false;
   std::optional<std::size_t> m_highlight;

@@ -56,17 +56,25 @@ void NavShell::sync(FrameContext& ctx) { advance(ctx.now, ctx.theme.reduced_moti
 
 bool NavShell::needs_animation_frame() const { return m_slide_start.has_value() || Widget::needs_animation_frame(); }
 
+double NavShell::sidebar_width(double length_scale, double viewport_width) {
+  const double wanted = kSidebarWidth * std::max(length_scale, 1.0);
+  if (wanted <= kSidebarWidth) return kSidebarWidth;
+  // Larger text widens the sidebar, but it leaves a quarter of the window beside it.
+  return std::max(kSidebarWidth, std::min(wanted, 0.75 * viewport_width));
+}
+
 LayoutNode NavShell::build_layout(LayoutContext& ctx) {
   LayoutNode node = LayoutNode::row(this);
   // The mode follows the width the shell had at the last layout; a change of mode asks for a
   // second pass through `take_structure_dirty`.
   if (m_sidebar) {
     LayoutNode side = m_sidebar->build_layout(ctx);
-    side.width = Length::fixed(kSidebarWidth);
+    const double width = sidebar_width(ctx.theme.text_length_scale(), ctx.viewport.width);
+    side.width = Length::fixed(width);
     side.height = Length::flex();
     if (m_over) {
       side.overlay = true;
-      side.overlay_offset = {-kSidebarWidth * (1 - m_reveal), 0};
+      side.overlay_offset = {-width * (1 - m_reveal), 0};
     }
     node.children.push_back(std::move(side));
   }

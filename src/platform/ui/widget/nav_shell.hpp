@@ -15,7 +15,10 @@ namespace vemo_ui::widget::nav_shell {
 // The owner calls `sync` from its own `sync` each frame: that is where the slide advances.
 class NavShell final : public Widget {
  public:
-  static constexpr double kSidebarWidth = 240;
+  static constexpr double kSidebarWidth = 240;  // for text of the default size
+  // The sidebar's width: kSidebarWidth times the text length scale, at most three quarters of
+  // the viewport (never below kSidebarWidth).
+  static double sidebar_width(double length_scale, double viewport_width);
   static constexpr Duration kSlide = std::chrono::milliseconds(200);
 
   void set_sidebar(std::unique_ptr<Widget> sidebar);

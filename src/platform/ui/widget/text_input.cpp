@@ -223,11 +223,13 @@ EventResult TextInput::handle_event(const Event& event, EventContext& ctx) {
   return EventResult::Ignored;
 }
 
-LayoutNode TextInput::build_layout(LayoutContext&) {
-  return LayoutNode::leaf(this, Length::flex(1, 60), Length::fixed(kHeight));
+LayoutNode TextInput::build_layout(LayoutContext& ctx) {
+  return LayoutNode::leaf(this, Length::flex(1, 60), Length::fixed(kHeight * ctx.theme.text_length_scale()));
 }
 
-Size TextInput::measure(Size available, LayoutContext&) { return {available.width, kHeight}; }
+Size TextInput::measure(Size available, LayoutContext& ctx) {
+  return {available.width, kHeight * ctx.theme.text_length_scale()};
+}
 
 void TextInput::draw(Painter& painter) {
   const auto& theme = painter.theme();

@@ -7,6 +7,7 @@
 
 namespace vemo_ui::widget::toggle_group {
 namespace {
+// Lengths for text of the default size; they grow with larger text.
 constexpr double kPadX = 12;
 constexpr double kInset = 3;
 constexpr double kHeight = 32;
@@ -32,14 +33,22 @@ LayoutNode ToggleGroup::build_layout(LayoutContext& ctx) {
   m_widths.clear();
   for (const auto& l : m_labels)
     m_widths.push_back(std::ceil(ctx.text.measure(l, TextStyle{.size = ctx.theme.body_size(), .weight = FontWeight::Medium}).width) +
-                       2 * kPadX);
-  return LayoutNode::leaf(this, Length::content(), Length::fixed(kHeight));
+                       2 * kPadX * ctx.theme.text_length_scale());
+  return LayoutNode::leaf(this, Length::content(), Length::fixed(kHeight * ctx.theme.text_length_scale()));
 }
 
-Size ToggleGroup::measure(Size, LayoutContext&) {
+Size ToggleGroup::measure(Size, LayoutContext& ctx) {
   double w = 2 * kInset;
   for (double s : m_widths) w += s;
-  return {w, kHeight};
+  return {w, kHeight * ctx.theme.text_length_scale()};
+}
+
+std::vector<Rect> ToggleGroup::segment_rects() const {
+  std::vector<Rect> out;
+  const auto edges = segment_edges();
+  for (std::size_t i = 0; i + 1 < edges.size(); ++i)
+    out.push_back({edges[i], m_bounds.y + kInset, edges[i + 1] - edges[i], m_bounds.height - 2 * kInset});
+  return out;
 }
 
 std::vector<double> ToggleGroup::segment_edges() const {
@@ -69,10 +78,10 @@ void ToggleGroup::draw(Painter& painter) {
   const auto& c = theme.colors;
   const double radius = std::min(m_bounds.height / 2, theme.radii.control);
   painter.fill_rounded(m_bounds, radius, Colors::lift(c.surface, 0.35));
-  const auto edges = segment_edges();
+  const auto segments = segment_rects();
   const TextStyle style{.size = theme.body_size(), .weight = FontWeight::Medium};
-  for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
-    const Rect seg{edges[i], m_bounds.y + kInset, edges[i + 1] - edges[i], m_bounds.height - 2 * kInset};
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const Rect& seg = segments[i];
     const bool on = i == m_selected;
     if (on) painter.fill_rounded(seg, radius - kInset / 2, c.accent);
     else if (m_hover == i) painter.fill_rounded(seg, radius - kInset / 2, Colors::lift(c.surface, 0.72));

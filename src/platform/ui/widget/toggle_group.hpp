@@ -20,6 +20,8 @@ class ToggleGroup final : public Widget {
   std::size_t selected() const { return m_selected; }
   void set_selected(std::size_t index);
   std::optional<std::size_t> take_changed() { return std::exchange(m_changed, std::nullopt); }
+  // The highlight of each segment as laid out: what is drawn behind its label.
+  std::vector<Rect> segment_rects() const;
   // The segment under a point.
   std::optional<std::size_t> segment_at(Point p) const;
 
