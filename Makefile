@@ -1,8 +1,9 @@
 # The README's commands. Everything real lives in CMake; this file only strings the steps together.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: deps configure build run test sanitize bench fuzz demo demo-stop clean
+.PHONY: deps configure build run test sanitize bench fuzz demo demo-stop install clean
 
 deps:
 	@scripts/install-deps
@@ -25,6 +26,11 @@ demo: configure
 
 demo-stop:
 	@scripts/demo --build $(BUILD) stop
+
+# The programs, the menu entry, the icon and the D-Bus service under PREFIX (DESTDIR honoured).
+install: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target file-explorer files-ctl
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

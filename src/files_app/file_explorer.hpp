@@ -25,6 +25,7 @@
 #include "model/file_entry.hpp"
 #include "model/sorting.hpp"
 #include "platform/background/slot.hpp"
+#include "platform/dbus/file_manager1.hpp"
 #include "platform/identity/identity_directory.hpp"
 #include "platform/actions/resource.hpp"
 #include "platform/ui/selection_model.hpp"
@@ -158,6 +159,11 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool cancel_operation(std::size_t index);
   // Called from worker threads whenever a result waits for this thread, to wake it.
   void set_waker(std::function<void()> waker);
+  // Wakes this thread from any other (through the waker once there is one; nothing before).
+  std::function<void()> waker() const;
+  // Requests of other programs to show folders and items (the FileManager1 interface), taken
+  // at the start of every frame; whoever fills the queue wakes the window with waker().
+  void set_desktop_requests(std::shared_ptr<dbus::FileManagerQueue> requests) { m_desktop_requests = std::move(requests); }
   // Applies what finished loads and operations left.
   void poll_background();
   // True while a load or an operation runs or its result waits to be applied.
@@ -207,6 +213,15 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::Back&);
   bool apply(const msg::Forward&);
   bool apply(const msg::Refresh&);
+  bool apply(const msg::ShowFolders& m);
+  bool apply(const msg::ShowItems& m);
+  bool apply(const msg::ShowItemProperties& m);
+  // Desktop requests (desktop_requests.cpp)
+  enum class ItemsShown { Selected, WithProperties };
+  bool show_items(const std::vector<std::filesystem::path>& paths, ItemsShown shown);
+  // Selects the items waiting in m_show_after_load that the shown folder lists.
+  void select_shown_items();
+  void take_desktop_requests();
   bool apply(const msg::PressRow& m);
   bool apply(const msg::PressOutside&);
   bool apply(const msg::ContextOnRow& m);
@@ -401,6 +416,15 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   // Selected and renamed once the folder has been read (a new folder or file made here).
   std::optional<std::filesystem::path> m_rename_after_load;
   std::vector<std::filesystem::path> m_select_after_load;
+  // Selected once the folder has been read (another program asked to be shown them).
+  struct ShowAfterLoad {
+    std::vector<std::filesystem::path> paths;
+    ItemsShown shown = ItemsShown::Selected;
+  };
+  std::optional<ShowAfterLoad> m_show_after_load;
+  // Scrolled into view after the next layout, which places the entries of a new listing.
+  std::optional<std::size_t> m_reveal_after_layout;
+  std::shared_ptr<dbus::FileManagerQueue> m_desktop_requests;
   std::optional<std::string> m_load_error;
   std::shared_ptr<double> m_scroll_offset = std::make_shared<double>(0);
   std::vector<std::filesystem::path> m_back_stack;

@@ -67,6 +67,7 @@ void FileExplorerWidget::sync(vemo_ui::FrameContext& ctx) {
   m_reduced_motion = ctx.theme.reduced_motion;
   m_body_text_size = ctx.theme.body_size();
   m_text_scale = ctx.theme.text_scale;
+  take_desktop_requests();
   poll_background();
   update_operation_panel();
   periodic_refresh();
@@ -131,6 +132,13 @@ void FileExplorerWidget::apply_layout(const LayoutNode& node) {
   Widget::apply_layout(node);
   m_content_rect = m_pane->bounds();
   if (m_view) m_view->set_visible_rect(m_content_rect);
+  // Only now do the view and its scroller know the size of a listing that just arrived; the
+  // layout runs again with the new offset.
+  if (m_reveal_after_layout && *m_reveal_after_layout < m_entries.size()) {
+    reveal(*m_reveal_after_layout);
+    m_view_dirty = true;
+  }
+  m_reveal_after_layout.reset();
   place_rename_field();
 }
 

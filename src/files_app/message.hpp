@@ -25,6 +25,12 @@ struct Up {};
 struct Back {};
 struct Forward {};
 struct Refresh {};
+// Another program asks the file manager to show things (paths are absolute): the first folder;
+// the first item in its folder, with those of the others that lie in the same folder selected;
+// the same with the properties of the first one open.
+struct ShowFolders { std::vector<std::filesystem::path> paths; };
+struct ShowItems { std::vector<std::filesystem::path> paths; };
+struct ShowItemProperties { std::vector<std::filesystem::path> paths; };
 // Pointer on the file view
 // A primary press on a row (or tile); `toggle` (Ctrl or Super) and `range` (Shift) as held.
 struct PressRow { std::size_t row; bool toggle = false; bool range = false; };
@@ -130,6 +136,7 @@ using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::
                              msg::RemoveFavorite, msg::MoveFavorite, msg::ToggleSidebar, msg::CancelOperation,
                              msg::CancelAllOperations, msg::ShowOperations, msg::ExtractHere, msg::ExtractArchive,
                              msg::Compress, msg::KeepOffline, msg::UseAutomaticStorage, msg::FreeLocalSpace,
-                             msg::RetryDownload, msg::ConfirmDestructiveEviction, msg::ShowAvailability>;
+                             msg::RetryDownload, msg::ConfirmDestructiveEviction, msg::ShowAvailability,
+                             msg::ShowFolders, msg::ShowItems, msg::ShowItemProperties>;
 
 }  // namespace vemo::app

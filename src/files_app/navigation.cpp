@@ -78,6 +78,8 @@ void FileExplorerWidget::load_location(const fs::path& path) {
   m_status_text.reset();
   m_rename_after_load.reset();
   m_select_after_load.clear();
+  m_show_after_load.reset();
+  m_reveal_after_layout.reset();
   *m_scroll_offset = 0;
 
   if (const auto trash = m_env.trash_location(); trash && model::same_components(path, *trash)) {
@@ -175,6 +177,7 @@ void FileExplorerWidget::take_load() {
     select_and_rename(renamed);
     if (status) m_status_text = status;
   }
+  if (m_show_after_load) select_shown_items();
   ++m_scene_changes;
   m_view_dirty = true;
   request_redraw();

@@ -636,3 +636,36 @@ files-name-invalid = Geben Sie einen gültigen Datei- oder Ordnernamen ein
 ## Fenster und Desktop
 files-window-title = { $folder } — Dateien
 files-path-not-found = Unter { $path } ist nichts
+
+## Befehlszeile
+
+files-cli-usage = Aufruf: { $program } [OPTION…] [ORDNER]
+files-cli-options = Optionen:
+files-cli-folder = diesen Ordner öffnen (vom aktuellen Ordner aus absolut gemacht)
+files-cli-help = diese Hilfe ausgeben und beenden
+files-cli-version = die Version ausgeben und beenden
+files-cli-shots = ein Bild des Fensters ohne Bildschirm in diese PNG-Datei zeichnen und beenden
+files-cli-size = mit --shots: die Größe des Bildes in Pixeln (Vorgabe 1200x720)
+files-cli-text-scale = mit --shots: die Textgröße, von 0,5 bis 4 (Vorgabe 1)
+files-cli-path = mit --shots: der gezeigte Ordner
+files-cli-scenario = mit --shots: die vorbereitete Szene, die gezeichnet wird
+files-cli-environment = Umgebung:
+files-cli-env-display = der Bildschirm, auf dem das Fenster öffnet (X11 oder Wayland)
+files-cli-env-video-driver = dummy oder offscreen lässt Dateien ohne Bildschirm laufen
+files-cli-env-window-size = BxH: die Größe des Fensters ohne Bildschirm
+files-cli-env-ui-scale = zusätzlicher Skalierungsfaktor des Fensters, von 1 bis 4
+files-cli-env-control-socket = wo der Steuer-Socket angelegt wird
+files-cli-env-workspace = Arbeitsbereich-Wurzeln, durch ":" getrennt; gesetzt, aber leer heißt keine
+files-cli-env-locale = die Sprache der Texte, die erste gesetzte entscheidet
+files-cli-env-home = der persönliche Ordner
+files-cli-env-config = der Ordner mit den Einstellungen
+files-cli-env-data = der Ordner mit dem Papierkorb
+files-cli-env-cache = der Ordner mit den Vorschaubild-Caches
+files-cli-env-templates = der Vorlagenordner
+files-cli-env-bus = der Sitzungsbus, auf dem Dateien org.freedesktop.FileManager1 beantwortet
+files-cli-env-actor = die Akteur-Identität des gespeicherten Ansichtszustands
+files-cli-env-identities = das Verzeichnis vertrauter Identitäten (JSON)
+files-cli-env-shots-theme = mit --shots: das Farbschema, dark (Vorgabe) oder light
+files-cli-env-shots-motion = mit --shots: 1 oder true verringert Bewegung
+files-cli-env-log = die Protokollstufe auf der Standardfehlerausgabe: trace, debug, info (Vorgabe), warn, error, critical, off
+files-no-display = Dateien kann sein Fenster nicht öffnen: Kein Bildschirm ist gesetzt (DISPLAY oder WAYLAND_DISPLAY). Um es ohne Bildschirm laufen zu lassen, SDL_VIDEODRIVER=dummy setzen.

@@ -637,3 +637,36 @@ files-name-invalid = Enter a valid file or folder name
 ## Window and desktop
 files-window-title = { $folder } — Files
 files-path-not-found = Nothing is at { $path }
+
+## Command line
+
+files-cli-usage = Usage: { $program } [OPTION…] [FOLDER]
+files-cli-options = Options:
+files-cli-folder = open this folder (made absolute against the current folder)
+files-cli-help = print this help and exit
+files-cli-version = print the version and exit
+files-cli-shots = draw one picture of the window offscreen into this PNG file and exit
+files-cli-size = with --shots: the picture's size in pixels (default 1200x720)
+files-cli-text-scale = with --shots: the text scale, from 0.5 to 4 (default 1)
+files-cli-path = with --shots: the folder to show
+files-cli-scenario = with --shots: the prepared scene to draw
+files-cli-environment = Environment:
+files-cli-env-display = the display the window opens on (X11 or Wayland)
+files-cli-env-video-driver = dummy or offscreen runs Files without a display
+files-cli-env-window-size = WxH: the window's size when there is no display
+files-cli-env-ui-scale = extra device scale of the window, from 1 to 4
+files-cli-env-control-socket = where the control socket is created
+files-cli-env-workspace = workspace roots separated by ":"; set but empty means none
+files-cli-env-locale = the language of the texts, the first one set decides
+files-cli-env-home = the home folder
+files-cli-env-config = the folder that holds the settings
+files-cli-env-data = the folder that holds the Trash
+files-cli-env-cache = the folder that holds the thumbnail caches
+files-cli-env-templates = the templates folder
+files-cli-env-bus = the session bus on which Files answers org.freedesktop.FileManager1
+files-cli-env-actor = the actor identity of the saved view state
+files-cli-env-identities = the trusted identity directory (JSON)
+files-cli-env-shots-theme = with --shots: the theme, dark (default) or light
+files-cli-env-shots-motion = with --shots: 1 or true reduces motion
+files-cli-env-log = the log level on standard error: trace, debug, info (default), warn, error, critical, off
+files-no-display = Files cannot open its window: no display is set (DISPLAY or WAYLAND_DISPLAY). To run it without one, set SDL_VIDEODRIVER=dummy.

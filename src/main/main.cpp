@@ -15,10 +15,13 @@
 
 #include "files_app/control_bridge.hpp"
 #include "files_app/file_explorer.hpp"
+#include "i18n/catalog.hpp"
 #include "main/options.hpp"
 #include "main/shots.hpp"
 #include "platform/actions/control_server.hpp"
 #include "platform/atomic_file/atomic_file.hpp"
+#include "platform/dbus/file_manager1.hpp"
+#include "platform/dbus/file_uri.hpp"
 #include "platform/logging/logging.hpp"
 #include "platform/ui/diag.hpp"
 #include "platform/ui/launch.hpp"
@@ -47,6 +50,8 @@ struct ControlLink {
     vemo::app::DeferredReply reply;
   };
   std::vector<Waiting> waiting;
+  // The FileManager1 service on the session bus, while the window is up.
+  std::unique_ptr<vemo::dbus::FileManager1> file_manager;
 };
 
 void serve_waiting(ControlLink& link) {
@@ -120,7 +125,13 @@ int run_window(int argc, char** argv) {
       -> tl::expected<std::unique_ptr<vemo_ui::Widget>, std::string> {
     auto app = std::make_unique<FileExplorerWidget>(vemo::app::AppEnvironment::from_process(), vemo_ui::Clock::now());
     if (!request.paths.empty()) {
-      const std::filesystem::path& first = request.paths.front();
+      std::filesystem::path first = request.paths.front();
+      // The desktop's menu entry hands over file:// URIs; other URIs are paths with a colon.
+      if (vemo::dbus::is_file_uri(first.native())) {
+        auto local = vemo::dbus::path_from_file_uri(first.native());
+        if (!local) return tl::unexpected(local.error());
+        first = std::move(*local);
+      }
       if (first.empty()) return tl::unexpected(std::string("cannot make an empty path absolute"));
       std::error_code error;
       const auto absolute = std::filesystem::absolute(first, error);
@@ -137,6 +148,11 @@ int run_window(int argc, char** argv) {
       link->app->set_waker([weak_host, link] {
         if (auto h = weak_host.lock()) h->post([link](vemo_ui::launch::Session& session) { take_background(*link, session); });
       });
+    // Other programs ask through the session bus to be shown folders and files.
+    if (link->app != nullptr) {
+      link->file_manager = vemo::dbus::FileManager1::start_on_session_bus(link->app->waker());
+      if (link->file_manager) link->app->set_desktop_requests(link->file_manager->requests());
+    }
     const auto path = vemo::control::default_socket_path();
     if (!path) {
       spdlog::error("control socket unavailable: {}", path.error());
@@ -155,6 +171,7 @@ int run_window(int argc, char** argv) {
   auto result = vemo_ui::launch::run(std::move(launch), argc, argv);
   link->waiting.clear();
   link->server.reset();
+  link->file_manager.reset();
   if (!result) {
     std::cerr << "file-explorer: " << result.error() << "\n";
     return 1;
@@ -165,9 +182,19 @@ int run_window(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  vemo::logging::init("files");
   const vemo::app::Options options(std::vector<std::string>(argv + 1, argv + argc));
+  switch (vemo::app::requested(options)) {
+    case vemo::app::Request::Help: std::cout << vemo::app::help_text() << std::flush; return std::cout ? 0 : 1;
+    case vemo::app::Request::Version: std::cout << vemo::app::version_text() << std::flush; return std::cout ? 0 : 1;
+    case vemo::app::Request::Run: break;
+  }
+  vemo::logging::init("files");
   if (const auto output = options.value("--shots")) return vemo::app::run_shots(options, *output);
+  // Without a display SDL would only say that no video device is available.
+  if (!vemo::app::display_reachable(env("DISPLAY"), env("WAYLAND_DISPLAY"), env("SDL_VIDEODRIVER"))) {
+    std::cerr << vemo::i18n::tr("files-no-display") << "\n";
+    return 1;
+  }
   // A trailing --shots without a value counts as absent: drop it before the launcher sees it.
   std::vector<char*> arguments;
   for (int i = 0; i < argc; ++i)

@@ -41,4 +41,20 @@ float parse_text_scale(std::string_view text);
 std::string choose_actor(const std::optional<std::string>& quick_app_id, const std::optional<std::string>& user_id,
                          std::string_view current_actor_hex);
 
+// What the command line asks for before anything starts: the first of "--help" (or "-h") and
+// "--version" among the arguments before a "--" wins; otherwise the program runs.
+enum class Request { Run, Help, Version };
+Request requested(const Options& options);
+
+// The --help text in the process locale: usage, one line per option, one per environment
+// variable that matters; ends with a newline.
+std::string help_text();
+// "file-explorer VERSION" and a newline.
+std::string version_text();
+
+// Whether a window can open: DISPLAY or WAYLAND_DISPLAY names a display, or SDL_VIDEODRIVER
+// chooses a driver (such as dummy) that needs none. Empty values count as unset.
+bool display_reachable(const std::optional<std::string>& display, const std::optional<std::string>& wayland_display,
+                       const std::optional<std::string>& video_driver);
+
 }  // namespace vemo::app

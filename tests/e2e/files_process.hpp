@@ -55,7 +55,8 @@ class FilesProcess {
       const bool replaced = std::any_of(set.begin(), set.end(), [&](const auto& s) {
         return entry.starts_with(s.first + "=");
       });
-      if (replaced || entry.starts_with("XDG_")) continue;
+      // Nor the session bus: a Files under test offers itself on the bus a test gives it only.
+      if (replaced || entry.starts_with("XDG_") || entry.starts_with("DBUS_SESSION_BUS_ADDRESS=")) continue;
       env_strings.emplace_back(entry);
     }
     for (const auto& [name, value] : set) env_strings.push_back(name + "=" + value);

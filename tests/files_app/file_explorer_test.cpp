@@ -98,6 +98,40 @@ TEST_F(FileExplorerTest, HistoryBackAndForward) {
   EXPECT_EQ(app.load_generation(), generation + 1);
 }
 
+TEST_F(FileExplorerTest, RequestsOfOtherProgramsAreTakenAtTheStartOfAFrame) {
+  auto requests = std::make_shared<dbus::FileManagerQueue>();
+  app.set_desktop_requests(requests);
+  const auto start = app.location();
+  // Of the items, only those of the first one's folder that it lists count, each once.
+  requests->push({dbus::FileManagerMethod::ShowItems,
+                  {dir / "A/x.txt", dir / "A/.hidden", dir / "D", dir / "A/gone", dir / "A/B", dir / "A/x.txt"},
+                  ""});
+  EXPECT_EQ(app.location(), start);
+  window.frame();
+  EXPECT_EQ(app.location(), dir / "A");
+  ASSERT_EQ(window.names(), (std::vector<std::string>{"B", "x.txt"}));
+  EXPECT_EQ(app.selection().selected(), (std::vector<std::size_t>{1, 0}));
+  EXPECT_EQ(app.selection().cursor(), 1u);
+  EXPECT_FALSE(app.sheet());
+
+  requests->push({dbus::FileManagerMethod::ShowItemProperties, {dir / "A/B/C"}, ""});
+  window.frame();
+  EXPECT_EQ(app.location(), dir / "A/B");
+  EXPECT_EQ(app.selection().selected(), std::vector<std::size_t>{0});
+  ASSERT_TRUE(app.sheet());
+  EXPECT_EQ(app.sheet()->content.title, "Properties — C");
+
+  // The last of several requests decides; a folder that cannot be read selects nothing.
+  requests->push({dbus::FileManagerMethod::ShowFolders, {dir / "D"}, ""});
+  requests->push({dbus::FileManagerMethod::ShowItems, {dir / "missing/x.txt"}, ""});
+  window.frame();
+  EXPECT_EQ(app.location(), dir / "missing");
+  EXPECT_TRUE(app.load_error());
+  EXPECT_TRUE(app.selection().empty());
+  EXPECT_FALSE(app.sheet());
+  EXPECT_EQ(app.back_stack().back(), dir / "D");
+}
+
 TEST_F(FileExplorerTest, BackWithNothingBehindAndUpFromTheRootChangeNothing) {
   FileExplorerWidget fresh(AppEnvironment{.home = dir.path()}, vemo_ui::Clock::now());
   fresh.update(msg::SelectAll{});

@@ -83,9 +83,10 @@ TEST(CatalogFiles, EnglishHasEverySectionWithItsMessages) {
       {"Archives", 12},
       {"File-operation validation", 37},
       {"Window and desktop", 2},
+      {"Command line", 30},
   };
   EXPECT_EQ(english.sections, expected);
-  EXPECT_EQ(english.ids.size(), 468u);
+  EXPECT_EQ(english.ids.size(), 498u);
   EXPECT_EQ(english.ids.front(), "files-time-unknown");
 }
 

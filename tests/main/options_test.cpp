@@ -54,5 +54,30 @@ TEST(Options, ActorChoice) {
   EXPECT_EQ(choose_actor(std::nullopt, "", "0123456789abcdef"), "files-0123456789ab");
 }
 
+TEST(Options, HelpOrVersionBeforeTheEndOfOptions) {
+  const struct {
+    std::vector<std::string> arguments;
+    Request request;
+  } cases[] = {
+      {{}, Request::Run},
+      {{"/tmp"}, Request::Run},
+      {{"--version", "--help"}, Request::Version},
+      {{"/tmp", "-h", "--version"}, Request::Help},
+      {{"--", "--help"}, Request::Run},
+      {{"--shots", "out.png", "--version"}, Request::Version},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(requested(Options(c.arguments)), c.request) << ::testing::PrintToString(c.arguments);
+}
+
+TEST(Options, ADisplayIsReachableThroughAnyOfItsVariables) {
+  const std::optional<std::string> none, empty = "", set = ":0";
+  EXPECT_FALSE(display_reachable(none, none, none));
+  EXPECT_FALSE(display_reachable(empty, empty, empty));
+  EXPECT_TRUE(display_reachable(set, none, none));
+  EXPECT_TRUE(display_reachable(none, std::string("wayland-0"), none));
+  EXPECT_TRUE(display_reachable(empty, none, std::string("dummy")));
+}
+
 }  // namespace
 }  // namespace vemo::app
