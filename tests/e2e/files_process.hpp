@@ -44,10 +44,10 @@ class FilesProcess {
         {"HOME", (dir / "home").native()},
         {"VEMO_WORKSPACE_ROOTS", ""},
         {"VEMO_FILES_WINDOW_SIZE", size}};
-    for (const auto& [name, value] : env) {
-      const auto same = std::find_if(set.begin(), set.end(), [&](const auto& s) { return s.first == name; });
-      if (same != set.end()) same->second = value;
-      else set.emplace_back(name, value);
+    for (const auto& variable : env) {
+      const auto same = std::find_if(set.begin(), set.end(), [&](const auto& s) { return s.first == variable.first; });
+      if (same != set.end()) same->second = variable.second;
+      else set.push_back(variable);
     }
     std::vector<std::string> env_strings;
     for (char** e = environ; *e != nullptr; ++e) {

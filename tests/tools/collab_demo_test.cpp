@@ -320,9 +320,9 @@ TEST_F(CollabDemo, ShowsEveryCaseTheAvailabilityAndHistoryViewsDistinguish) {
          return false;
        }},
   };
-  for (const auto& [what, check] : cases)
-    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](auto& kv) { return check(kv.first, kv.second); }))
-        << "no item shows: " << what;
+  for (const auto& c : cases)
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](auto& kv) { return c.second(kv.first, kv.second); }))
+        << "no item shows: " << c.first;
   bool untracked = false;
   for (const auto& item : fs::recursive_directory_iterator(root / "backing"))
     untracked |= !scenario["files"].contains(fs::relative(item.path(), root / "backing").string());
