@@ -44,7 +44,7 @@ bool FileExplorerWidget::show_items(const std::vector<fs::path>& paths, ItemsSho
   if (m_sheet) close_sheet();
   navigate(paths.front().parent_path());
   m_show_after_load = ShowAfterLoad{paths, shown};
-  if (!m_loading) select_shown_items();  // read at once, or failed
+  if (!m_loading) select_shown_items();
   return true;
 }
 

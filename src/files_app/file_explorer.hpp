@@ -415,8 +415,8 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::optional<PendingLoad> m_load;
   // Selected and renamed once the folder has been read (a new folder or file made here).
   std::optional<std::filesystem::path> m_rename_after_load;
-  std::vector<std::filesystem::path> m_select_after_load;
-  // Selected once the folder has been read (another program asked to be shown them).
+  // Selected once the folder has been read (what an operation made, or what another program
+  // asked to be shown).
   struct ShowAfterLoad {
     std::vector<std::filesystem::path> paths;
     ItemsShown shown = ItemsShown::Selected;

@@ -77,7 +77,6 @@ void FileExplorerWidget::load_location(const fs::path& path) {
   m_load_error.reset();
   m_status_text.reset();
   m_rename_after_load.reset();
-  m_select_after_load.clear();
   m_show_after_load.reset();
   m_reveal_after_layout.reset();
   *m_scroll_offset = 0;
@@ -170,7 +169,6 @@ void FileExplorerWidget::take_load() {
     m_load_error = i18n::tr_args("files-directory-read-failed", {{"error", listed.error()}});
   }
   m_selection.clear();
-  if (!m_select_after_load.empty()) select_paths(std::exchange(m_select_after_load, {}));
   if (m_rename_after_load) {
     const fs::path renamed = *std::exchange(m_rename_after_load, std::nullopt);
     const auto status = m_status_text;

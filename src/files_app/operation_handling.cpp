@@ -79,23 +79,8 @@ void FileExplorerWidget::reload_after_operation(const std::vector<fs::path>& fol
 }
 
 void FileExplorerWidget::select_paths(std::vector<fs::path> paths) {
-  if (m_loading) {
-    m_select_after_load = std::move(paths);
-    return;
-  }
-  std::vector<std::size_t> found;
-  for (const fs::path& path : paths)
-    for (std::size_t i = 0; i < m_entries.size(); ++i)
-      if (m_entries[i].path == path) {
-        found.push_back(i);
-        break;
-      }
-  if (found.empty()) return;
-  const std::size_t cursor = found.front();
-  m_selection.assign(std::move(found), cursor);
-  reveal(cursor);
-  m_view_dirty = true;
-  request_redraw();
+  m_show_after_load = ShowAfterLoad{std::move(paths), ItemsShown::Selected};
+  if (!m_loading) select_shown_items();  // read at once, or failed
 }
 
 std::vector<OperationFigures> FileExplorerWidget::operations() const {
