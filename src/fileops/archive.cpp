@@ -308,7 +308,11 @@ class EntryWalker {
       const std::string_view stored(name);
       switch (confine_into(stored, m_current.path)) {
         case Confined::Escapes: return tl::unexpected(error_text(escapes_error));
-        case Confined::Empty: return tl::unexpected(error_text(empty_error));
+        case Confined::Empty:
+          // "./" is the archive's own top folder (what `tar -C folder .` writes first): it is
+          // the destination itself. Only a file without a name is an error.
+          if (type == AE_IFDIR || stored.ends_with('/')) continue;
+          return tl::unexpected(error_text(empty_error));
         case Confined::Yes: break;
       }
       m_current.entry = entry;

@@ -25,6 +25,7 @@ struct Extracted {
   std::vector<std::string> failures;  // "archive: error", in order
   std::string last_error;             // the error text alone, of the last failure
   std::vector<fs::path> folders;      // where destinations were made
+  std::vector<fs::path> made;         // the destinations made, to be selected
   bool cancelled = false;
 };
 
@@ -42,6 +43,7 @@ Extracted extract_each(const std::vector<fs::path>& archives, const fs::path& cu
     if (written) {
       out.files += written->size();
       ++out.archives;
+      out.made.push_back(*destination);
     } else if (progress.cancelled() && written.error() == fileops::cancelled_error) {
       break;
     } else {
@@ -70,7 +72,7 @@ std::uint64_t FileExplorerWidget::extract_archives(std::vector<fs::path> archive
                           total](fileops::TransferProgress& progress) {
     Extracted extracted = extract_each(archives, current, progress);
     return OperationApply([extracted = std::move(extracted), browsed, total](FileExplorerWidget& app) {
-      app.reload_after_operation(extracted.folders);
+      app.reload_after_operation(extracted.folders, extracted.made);
       if (extracted.cancelled)
         app.set_status(cancelled_message(OperationKind::Extract, extracted.archives, total));
       else if (extracted.failures.empty())
@@ -124,7 +126,7 @@ bool FileExplorerWidget::apply(const msg::Compress&) {
     auto created = fileops::create_zip(sources, target, &progress);
     const bool cancelled = progress.cancelled() && !created && created.error() == fileops::cancelled_error;
     return OperationApply([created = std::move(created), folder, cancelled](FileExplorerWidget& app) {
-      app.reload_after_operation({folder});
+      app.reload_after_operation({folder}, created ? std::vector<fs::path>{*created} : std::vector<fs::path>{});
       if (cancelled) {
         app.set_status(cancelled_message(OperationKind::Compress, 0, 0));
       } else if (created) {

@@ -264,7 +264,13 @@ zip_of('t.zip', ('top.txt', b'12345'), ('sub/', b''), ('sub/a.txt', b'aa'), ('su
 tar_of('t.tar', T('top.txt', b'12345'), T('sub/a.txt', b'aa'), T('sub/deeper/b.txt', b'b'),
        T('sub/link', type=tarfile.SYMTYPE, link='/etc/passwd'), T('sub/fifo', type=tarfile.FIFOTYPE),
        T('sub/hard', type=tarfile.LNKTYPE, link='sub/a.txt'))
+tar_of('dot.tar', T('./', type=tarfile.DIRTYPE), T('./a.txt', b'a'))
 )");
+  const auto dotted = list_archive_folder(dir / "dot.tar", "");
+  ASSERT_TRUE(dotted.has_value()) << dotted.error();
+  ASSERT_EQ(dotted->size(), 1u);
+  EXPECT_EQ(dotted->front().name, "a.txt");
+
   for (const char* name : {"t.zip", "t.tar"}) {
     SCOPED_TRACE(name);
     const fs::path archive = dir / name;
@@ -368,6 +374,11 @@ TEST(ExtractArchive, TakesOnlyFilesAndFoldersWhateverElseTheArchiveHolds) {
        "zip_of('outer.zip', ('inner.zip', open('inner.zip', 'rb').read()))\nos.remove('inner.zip')",
        {"inner.zip"},
        {"inner.zip"}},
+      {"the top folder as \"./\", as `tar -C folder .` writes it", "top.tar.gz",
+       "tar_of('top.tar.gz', T('./', type=tarfile.DIRTYPE), T('./a.txt', b'a'), T('./sub/', type=tarfile.DIRTYPE), "
+       "T('./sub/b.txt', b'b'), mode='w:gz')",
+       {"a.txt", "sub/b.txt"},
+       {"a.txt", "sub/", "sub/b.txt"}},
       {"backslashes and dots", "win.zip",
        "zip_of('win.zip', ('.\\\\docs\\\\a.txt', b'a'), ('./docs/./b.txt', b'b'), ('empty/', b''))",
        {"docs/a.txt", "docs/b.txt"},
@@ -401,7 +412,8 @@ TEST(ExtractArchive, RefusesHostileArchivesAndLeavesNoTrace) {
       {"up through a folder", "up.zip", "zip_of('up.zip', ('ok.txt', b'ok'), ('a/../../x', b'evil'))", escapes},
       {"Windows separators", "win.zip", "zip_of('win.zip', ('ok.txt', b'ok'), ('..\\\\x', b'evil'))", escapes},
       {"gzip TAR", "up.tgz", "tar_of('up.tgz', T('ok/a.txt', b'ok'), T('ok/../../x', b'evil'), mode='w:gz')", escapes},
-      {"empty name", "empty.zip", "zip_of('empty.zip', ('ok.txt', b'ok'), ('./', b'x'))", "empty archive entry"},
+      {"a file without a name", "empty.tar", "tar_of('empty.tar', T('ok.txt', b'ok'), T('./', b'x'))",
+       "empty archive entry"},
       {"TAR header beyond 16 GiB", "huge.tar", "tar_of('huge.tar', T('a.txt', b'a'), T('big', size=2**34))", beyond},
       {"ZIP64 header beyond 16 GiB", "huge.zip",
        "lying_zip('huge.zip', (b'a.txt', b'a', 1, 0), (b'big', b'b', 2**34, 0))",

@@ -54,6 +54,12 @@ class ArchiveTest : public ::testing::Test {
     }
   }
   std::string status() const { return app.status_text().value_or("<none>"); }
+  std::vector<std::string> selected() const {
+    std::vector<std::string> out;
+    for (const std::size_t row : app.selection().selected()) out.push_back(app.entries()[row].name);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
   static std::string read(const fs::path& path) {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), {});
@@ -138,6 +144,7 @@ TEST_F(ArchiveTest, ExtractHereMakesAFolderPerArchiveAndReportsFailuresAlongside
   EXPECT_FALSE(fs::exists(dir / "work/broken"));
   const std::string text = status();
   EXPECT_TRUE(text.starts_with("Extracted 6 files; " + (dir / "work/broken.zip").native() + ": ")) << text;
+  EXPECT_EQ(selected(), (std::vector<std::string>{"notes", "trip"}));  // what was made
   // Nothing of the extraction stays hidden in the folder.
   for (const auto& entry : fs::directory_iterator(dir / "work"))
     EXPECT_EQ(entry.path().filename().native().find(".extracting-"), std::string::npos) << entry.path();
@@ -158,6 +165,7 @@ TEST_F(ArchiveTest, CompressNamesTheArchiveAfterTheOneItemOrArchive) {
   app.update(msg::Compress{});
   EXPECT_EQ(status(), "Created sub.zip");
   ASSERT_TRUE(fs::exists(dir / "work/sub.zip"));
+  EXPECT_EQ(selected(), std::vector<std::string>{"sub.zip"});
   // The new archive browses like any other.
   app.update(msg::Open{dir / "work/sub.zip/sub"});
   EXPECT_EQ(names(), (std::vector<std::string>{"b.txt"}));
