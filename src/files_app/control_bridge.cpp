@@ -146,7 +146,10 @@ json state_json(const FileExplorerWidget& app) {
              {"item_size_level", app.item_size_level()},
              {"renaming", app.renaming() ? json(app.renaming()->row) : json()},
              {"sheet", sheet_json(app)},
-             {"loading", app.loading()}});
+             {"loading", app.loading()},
+             {"focus", app.focus_area() == FileExplorerWidget::FocusArea::Places    ? "places"
+                       : app.focus_area() == FileExplorerWidget::FocusArea::PathBar ? "path_bar"
+                                                                                    : "content"}});
   add_menu_json(app, state);
   json operations = json::array();
   for (const auto& operation : app.operations()) {

@@ -437,8 +437,31 @@ void FileExplorerWidget::save_favorites() {
 bool FileExplorerWidget::apply(const msg::ToggleSidebar&) {
   if (!m_shell->sidebar_over_content()) return false;
   m_shell->set_sidebar_open(!m_shell->sidebar_open(), m_now);
-  if (m_shell->sidebar_open()) m_sidebar->set_focus(true);
+  set_focus_area(m_shell->sidebar_open() ? FocusArea::Places : FocusArea::Content, true);
   return true;
+}
+
+bool FileExplorerWidget::apply(const msg::MoveFocus& m) {
+  // In the order they are on screen; the places only while they are.
+  std::vector<FocusArea> order{FocusArea::PathBar};
+  if (sidebar_shown()) order.push_back(FocusArea::Places);
+  order.push_back(FocusArea::Content);
+  const auto at = std::find(order.begin(), order.end(), m_focus_area);
+  const std::size_t i = at == order.end() ? order.size() - 1 : static_cast<std::size_t>(at - order.begin());
+  const std::size_t n = order.size();
+  set_focus_area(order[m.backward ? (i + n - 1) % n : (i + 1) % n], true);
+  return true;
+}
+
+void FileExplorerWidget::set_focus_area(FocusArea area, bool keyboard) {
+  if (area == FocusArea::Places && !sidebar_shown()) area = FocusArea::Content;
+  m_sidebar->set_focus(area == FocusArea::Places);
+  m_sidebar->show_focus_ring(area == FocusArea::Places && keyboard);
+  m_toolbar->path_bar().set_focus(area == FocusArea::PathBar);
+  if (area == m_focus_area) return;
+  m_focus_area = area;
+  m_view_dirty = true;  // the files show their cursor's ring only while they have the focus
+  request_redraw();
 }
 
 bool FileExplorerWidget::apply(const msg::EditLocation&) {

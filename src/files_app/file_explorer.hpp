@@ -102,6 +102,10 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   const std::optional<std::string>& status_text() const { return m_status_text; }
   const std::optional<std::string>& load_error() const { return m_load_error; }
   bool loading() const { return m_loading; }
+  // The area of the window that takes the keys: the files, the places or the path bar's crumbs.
+  // Tab and Shift+Tab go round them; a press puts the focus where it lands.
+  enum class FocusArea { Content, Places, PathBar };
+  FocusArea focus_area() const { return m_focus_area; }
   ViewMode view_mode() const { return m_view_mode; }
   model::SortKey sort_key() const { return m_sort_key; }
   bool sort_descending() const { return m_sort_descending; }
@@ -117,6 +121,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   const std::vector<std::filesystem::path>& drag_selection() const { return m_drag_selection; }
   const std::optional<views::DragCandidate>& drag_candidate() const { return m_drag_candidate; }
   const views::FileView* file_view() const { return m_view; }
+  const views::PlacesSidebar& sidebar() const { return *m_sidebar; }
   views::FileToolbar& toolbar() { return *m_toolbar; }
   const std::vector<favorites::Favorite>& favorites() const { return m_favorites; }
   // The people this user trusts, as last loaded (at start and on every periodic refresh).
@@ -230,6 +235,9 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::MoveCursorTo& m);
   bool apply(const msg::FindAhead& m);
   bool apply(const msg::OpenTyped& m);
+  bool apply(const msg::MoveFocus& m);
+  // `keyboard`: the focus was moved by a key, so its ring shows.
+  void set_focus_area(FocusArea area, bool keyboard);
   bool apply(const msg::SelectAll&);
   bool apply(const msg::ClearSelection&);
   bool apply(const msg::MoveCursor& m);
@@ -439,6 +447,8 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::optional<Click> m_last_click;
   std::vector<std::filesystem::path> m_drag_selection;
   std::optional<views::DragCandidate> m_drag_candidate;
+
+  FocusArea m_focus_area = FocusArea::Content;
 
   // View settings
   ViewMode m_view_mode = ViewMode::List;

@@ -90,6 +90,7 @@ LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
   LayoutNode header = m_toolbar->build_layout(ctx);
   refresh_places();
   m_shell->set_breakpoint(sidebar_breakpoint(ctx.theme.text_scale));
+  if (m_focus_area == FocusArea::Places && !sidebar_shown()) set_focus_area(FocusArea::Content, false);
   if (loading_shown()) {
     m_pane->show(ContentPane::Mode::Loading, i18n::tr("files-loading-title"),
                  i18n::tr_args("files-loading-detail",
@@ -113,7 +114,7 @@ LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
     state.layout = m_view_mode == ViewMode::Grid ? views::FileLayout::Grid : views::FileLayout::List;
     state.sort_key = m_sort_key;
     state.descending = m_sort_descending;
-    state.focused = true;
+    state.focused = m_focus_area == FocusArea::Content;
     state.thumbnails = m_thumbnails;
     state.images = m_images;
     state.roots = &m_roots;
@@ -307,6 +308,33 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
     if (result == vemo_ui::EventResult::Handled || !std::holds_alternative<vemo_ui::PointerEvent>(event)) {
       request_redraw();
       return vemo_ui::EventResult::Handled;
+    }
+  }
+  // A press puts the keyboard focus where it lands: on the places, or on the files.
+  if (const auto* p = std::get_if<vemo_ui::PointerEvent>(&event); p && p->action == vemo_ui::PointerAction::Press) {
+    const bool on_places = sidebar_shown() && m_sidebar->bounds().contains(p->position);
+    if (on_places || m_content_rect.contains(p->position) || m_focus_area == FocusArea::PathBar)
+      set_focus_area(on_places ? FocusArea::Places : FocusArea::Content, false);
+  }
+  if (const auto* key = std::get_if<vemo_ui::KeyEvent>(&event); key && key->state == vemo_ui::KeyState::Pressed) {
+    if (key->key == "Tab" && !key->mods.primary() && !key->mods.alt) {
+      update(msg::MoveFocus{key->mods.shift});
+      return vemo_ui::EventResult::Handled;
+    }
+    // The places and the crumbs take their own keys first while they have the focus; Escape
+    // gives it back to the files.
+    if (m_focus_area != FocusArea::Content) {
+      if (key->key == "Escape" && key->mods.none()) {
+        set_focus_area(FocusArea::Content, true);
+        return vemo_ui::EventResult::Handled;
+      }
+      vemo_ui::Widget& area = m_focus_area == FocusArea::Places ? static_cast<vemo_ui::Widget&>(*m_sidebar)
+                                                                : m_toolbar->path_bar();
+      if (area.handle_event(event, ctx) == vemo_ui::EventResult::Handled) {
+        apply_reports();
+        request_redraw();
+        return vemo_ui::EventResult::Handled;
+      }
     }
   }
   // Ctrl with the wheel steps the item size instead of scrolling.

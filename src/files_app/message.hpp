@@ -47,6 +47,9 @@ struct MoveCursorTo { std::size_t index; bool extend = false; };
 struct FindAhead { std::string text; };
 // A path typed into the path bar: opened, or when nothing is there, the text kept for editing.
 struct OpenTyped { std::filesystem::path path; std::string typed; };
+// Tab and Shift+Tab: the keyboard focus goes on to the next area of the window (the path bar,
+// the places, the files) or back.
+struct MoveFocus { bool backward = false; };
 // Selection and view
 struct SelectAll {};
 struct ClearSelection {};
@@ -123,7 +126,7 @@ struct MoveFavorite { std::size_t from; std::size_t to; };
 
 using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::Forward, msg::Refresh,
                              msg::PressRow, msg::PressOutside, msg::ContextOnRow, msg::PressItem,
-                             msg::StartDrag, msg::MoveCursorTo, msg::FindAhead, msg::OpenTyped, msg::SelectAll, msg::ClearSelection,
+                             msg::StartDrag, msg::MoveCursorTo, msg::FindAhead, msg::OpenTyped, msg::MoveFocus, msg::SelectAll, msg::ClearSelection,
                              msg::MoveCursor, msg::OpenCursor, msg::SetSortKey, msg::SetSortDirection,
                              msg::ToggleSortDirection, msg::SetViewMode, msg::ToggleHidden,
                              msg::SetItemSizeLevel, msg::OpenTerminal, msg::EditLocation, msg::BeginRename,

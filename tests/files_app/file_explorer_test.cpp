@@ -512,5 +512,62 @@ TEST_F(FileExplorerTest, AChangeBeneathAnOpenMenuShowsInTheNextFrame) {
   EXPECT_NE(row_pixels(), before);
 }
 
+TEST_F(FileExplorerTest, TabMovesTheKeysBetweenThePathBarThePlacesAndTheFiles) {
+  using Area = FileExplorerWidget::FocusArea;
+  app.navigate(dir / "A");
+  auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(1000, 700);
+  ASSERT_TRUE(renderer);
+  const vemo_ui::Theme theme = vemo_ui::Theme::dark();
+  const auto render = [&] { renderer->render_resilient(app, theme, vemo_ui::Clock::now()); };
+  render();
+  const auto& sidebar = app.sidebar();
+  EXPECT_EQ(app.focus_area(), Area::Content);
+  EXPECT_TRUE(app.file_view()->focused());
+
+  // Forward in the order on screen, and round; Shift+Tab goes back.
+  const std::vector<std::pair<bool, Area>> steps = {
+      {false, Area::PathBar}, {false, Area::Places}, {false, Area::Content},
+      {false, Area::PathBar}, {true, Area::Content}, {true, Area::Places}};
+  for (const auto& step : steps) {
+    EXPECT_EQ(window.key("Tab", {.shift = step.first}), vemo_ui::EventResult::Handled);
+    EXPECT_EQ(app.focus_area(), step.second);
+    render();
+    EXPECT_EQ(app.file_view()->focused(), step.second == Area::Content);
+    EXPECT_EQ(app.toolbar().path_bar().has_focus(), step.second == Area::PathBar);
+    EXPECT_EQ(sidebar.focus_ring_shown(), step.second == Area::Places);
+  }
+
+  // The places take the arrows and Enter; the files' cursor stays where it was.
+  window.key("Home");
+  EXPECT_EQ(sidebar.cursor(), 0u);  // Home, the first favourite
+  window.key("Enter");
+  EXPECT_EQ(app.location(), dir.path());
+  EXPECT_TRUE(app.selection().empty());
+  EXPECT_EQ(app.focus_area(), Area::Places);
+  window.key("Escape");
+  EXPECT_EQ(app.focus_area(), Area::Content);
+  window.key("ArrowDown");
+  EXPECT_EQ(app.selection().cursor(), 0u);
+
+  // A press on a place focuses the places without a ring until a key is used there; a press
+  // on the files gives them the focus back.
+  render();
+  const vemo_ui::Rect place = sidebar.geometry().favourite_row(0);
+  const vemo_ui::Point on_place{place.x + 10, place.y + place.height / 2};
+  window.send(vemo_ui::PointerEvent{vemo_ui::PointerAction::Press, on_place});
+  window.send(vemo_ui::PointerEvent{vemo_ui::PointerAction::Release, on_place});
+  EXPECT_EQ(app.focus_area(), Area::Places);
+  EXPECT_FALSE(sidebar.focus_ring_shown());
+  window.key("ArrowDown");
+  EXPECT_TRUE(sidebar.focus_ring_shown());
+  render();
+  const vemo_ui::Rect row = app.file_view()->geometry().item_rect(0);
+  const vemo_ui::Point on_row{row.x + 10, row.y + row.height / 2};
+  window.send(vemo_ui::PointerEvent{vemo_ui::PointerAction::Press, on_row});
+  EXPECT_EQ(app.focus_area(), Area::Content);
+  EXPECT_FALSE(sidebar.has_focus());
+  EXPECT_FALSE(sidebar.focus_ring_shown());
+}
+
 }  // namespace
 }  // namespace vemo::app

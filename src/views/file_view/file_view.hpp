@@ -134,6 +134,7 @@ class FileView final : public vemo_ui::Widget {
   void set_visible_rect(std::optional<vemo_ui::Rect> visible) { m_visible = visible; }
 
   const FileViewGeometry& geometry() const { return m_geometry; }
+  bool focused() const { return m_state.focused; }
   const vemo_ui::SelectionModel& selection() const { return m_state.selection; }
   std::optional<std::size_t> hover() const { return m_hover; }
   const std::optional<DragCandidate>& drag_candidate() const { return m_drag_candidate; }

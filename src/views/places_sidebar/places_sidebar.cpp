@@ -149,12 +149,21 @@ void PlacesSidebar::draw(vemo_ui::Painter& painter) {
     for (std::size_t i = 0; i < m_system.size(); ++i)
       draw_row(painter, m_system[i], m_geometry.system_row(i), m_hover_system == i);
   }
-  if (m_focused && m_cursor && *m_cursor < row_count()) {
+  if (focus_ring_shown()) {
     const Rect r = *m_cursor < m_favourites.size() ? m_geometry.favourite_row(*m_cursor)
                                                    : m_geometry.system_row(*m_cursor - m_favourites.size());
     painter.stroke_rounded(r.inset(0, 2), theme.radii.control, colors.focus, 2);
   }
   painter.pop_clip();
+}
+
+void PlacesSidebar::show_focus_ring(bool shown) {
+  if (shown != m_ring) request_redraw();
+  m_ring = shown;
+  // Focus that arrives by keyboard starts on the place being shown, else where it was.
+  if (!shown || row_count() == 0) return;
+  if (const auto current = selected_row()) m_cursor = current;
+  else if (!m_cursor || *m_cursor >= row_count()) m_cursor = 0;
 }
 
 vemo_ui::EventResult PlacesSidebar::handle_event(const vemo_ui::Event& event, vemo_ui::EventContext&) {
@@ -208,6 +217,7 @@ vemo_ui::EventResult PlacesSidebar::handle_event(const vemo_ui::Event& event, ve
       return EventResult::Handled;
     }
     if (p->button != PointerButton::Primary) return EventResult::Ignored;
+    if (favourite || system) m_ring = false;
     if (favourite) {
       m_focused = true;
       m_cursor = *favourite;
@@ -240,6 +250,7 @@ vemo_ui::EventResult PlacesSidebar::handle_event(const vemo_ui::Event& event, ve
   } else {
     return EventResult::Ignored;
   }
+  m_ring = true;
   request_redraw();
   return EventResult::Handled;
 }

@@ -81,6 +81,10 @@ class PlacesSidebar final : public vemo_ui::Widget {
   std::optional<std::size_t> cursor() const { return m_cursor; }
   std::optional<std::size_t> hover_favourite() const { return m_hover_favourite; }
   bool reordering() const { return m_reorder.has_value(); }
+  // The focus ring is drawn only while the focus came from the keyboard or was used by it: a
+  // press on a place focuses the sidebar without a ring.
+  void show_focus_ring(bool shown);
+  bool focus_ring_shown() const { return m_focused && m_ring && m_cursor && *m_cursor < row_count(); }
   std::vector<SidebarReport> take_reports() { return std::exchange(m_reports, {}); }
 
   vemo_ui::LayoutNode build_layout(vemo_ui::LayoutContext& ctx) override;
@@ -120,6 +124,7 @@ class PlacesSidebar final : public vemo_ui::Widget {
   vemo_ui::Point m_pointer;
   std::optional<Reorder> m_reorder;
   std::vector<SidebarReport> m_reports;
+  bool m_ring = false;
 };
 
 }  // namespace vemo::views
