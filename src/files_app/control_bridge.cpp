@@ -147,6 +147,7 @@ json state_json(const FileExplorerWidget& app) {
              {"renaming", app.renaming() ? json(app.renaming()->row) : json()},
              {"sheet", sheet_json(app)},
              {"loading", app.loading()},
+             {"tooltip", app.tooltip() ? json(*app.tooltip()) : json()},
              {"focus", app.focus_area() == FileExplorerWidget::FocusArea::Places    ? "places"
                        : app.focus_area() == FileExplorerWidget::FocusArea::PathBar ? "path_bar"
                                                                                     : "content"}});

@@ -139,6 +139,8 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   const std::optional<OpenSheet>& sheet() const { return m_sheet; }
   // The rows of the open menu (the template menu when it is open), or none.
   const Menu* open_menu() const;
+  // The whole name of an entry whose name is cut short, once the pointer has rested on it.
+  std::optional<std::string> tooltip() const;
   const vemo_ui::widget::context_menu::ContextMenu* open_menu_widget() const;
   // Thumbnails come from this service; without one every file shows its type.
   void set_thumbnail_service(std::shared_ptr<thumbnail::ThumbnailService> service) { m_thumbnails = std::move(service); }
@@ -463,6 +465,19 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool m_status_pinned = false;
   vemo_ui::status_bubble::StatusBubble m_bubble;
   std::optional<vemo_ui::Point> m_pointer;
+  // The entry with a cut name that the pointer rests on, and since when (tooltip_delay later
+  // its whole name shows beside the pointer); none while the pointer is elsewhere.
+  struct Tip {
+    std::size_t index = 0;
+    std::string name;  // what the entry was called when the pointer came
+    vemo_ui::Point at;
+    vemo_ui::Instant since;
+    bool shown = false;
+  };
+  std::optional<Tip> m_tip;
+  static constexpr std::chrono::milliseconds tooltip_delay{600};
+  void track_tip(const vemo_ui::Event& event);
+  void draw_tip(vemo_ui::Painter& painter);
   bool m_reduced_motion = false;
 
   // File operations

@@ -11,6 +11,7 @@
 #include "platform/ui/painter.hpp"
 #include "platform/ui/theme.hpp"
 #include "platform/ui/widget/empty_state.hpp"
+#include "platform/ui/widget/tooltip.hpp"
 #include "platform/ui/widgets.hpp"
 
 namespace vemo::app {
@@ -73,6 +74,15 @@ void FileExplorerWidget::sync(vemo_ui::FrameContext& ctx) {
   periodic_refresh();
   m_shell->sync(ctx);
   m_scroll->sync(ctx);  // a held scroll bar trough pages on
+  if (m_tip && !m_tip->shown && m_now >= m_tip->since + tooltip_delay) {
+    // Shown only while the name it was found for is still there and still cut.
+    if (m_tip->index < m_entries.size() && m_view && m_view->cut_name_at(m_tip->at) == m_tip->index) {
+      m_tip->shown = true;
+      request_redraw();
+    } else {
+      m_tip.reset();
+    }
+  }
   m_toolbar->set_state(toolbar_state());
   // Finished thumbnails show at the next draw.
   if (m_thumbnails) {
@@ -197,7 +207,43 @@ void FileExplorerWidget::draw_scene(vemo_ui::Painter& painter) {
   if (m_sheet_view->is_open()) m_sheet_view->draw_scrim(painter);
 }
 
+void FileExplorerWidget::track_tip(const vemo_ui::Event& event) {
+  const bool was_shown = m_tip && m_tip->shown;
+  const auto* pointer = std::get_if<vemo_ui::PointerEvent>(&event);
+  std::optional<std::size_t> under;
+  // Only a pointer moving over the files with nothing open above them finds a name; a press,
+  // a key, the wheel or leaving the window puts the tip away.
+  if (pointer && pointer->action == vemo_ui::PointerAction::Move && m_view && !m_sheet && open_menu() == nullptr &&
+      !m_drag_candidate && !sidebar_covers_content() && m_content_rect.contains(pointer->position))
+    under = m_view->cut_name_at(pointer->position);
+  if (!under) {
+    m_tip.reset();
+  } else if (!m_tip || m_tip->index != *under) {
+    m_tip = Tip{*under, m_entries[*under].name, pointer->position, m_now, false};
+  } else if (!m_tip->shown) {
+    m_tip->at = pointer->position;  // it rests until it has stayed on the entry
+  }
+  if (was_shown && !(m_tip && m_tip->shown)) request_redraw();
+}
+
+std::optional<std::string> FileExplorerWidget::tooltip() const {
+  if (!m_tip || !m_tip->shown || m_tip->index >= m_entries.size() || m_entries[m_tip->index].name != m_tip->name)
+    return std::nullopt;
+  return m_tip->name;
+}
+
+void FileExplorerWidget::draw_tip(vemo_ui::Painter& painter) {
+  const auto name = tooltip();
+  if (!name) return;
+  const double scale = painter.theme().text_scale, length_scale = painter.theme().text_length_scale();
+  const vemo_ui::TextStyle style{painter.theme().text_sizes.caption * scale};
+  const double widest = std::min(480 * length_scale, std::max(m_bounds.width - 32 * length_scale, 40.0));
+  const auto lines = vemo_ui::widget::tooltip::break_lines(painter.text(), *name, style, widest);
+  vemo_ui::widget::tooltip::draw_tip(painter, lines, m_tip->at, m_bounds, scale, length_scale);
+}
+
 void FileExplorerWidget::draw_overlay(vemo_ui::Painter& painter) {
+  draw_tip(painter);
   painter.draw_child_overlay(*m_sheet_view);
   draw_menus(painter);
 }
@@ -287,6 +333,7 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
   if (const auto* pointer = std::get_if<vemo_ui::PointerEvent>(&event)) m_pointer = pointer->position;
   else if (std::holds_alternative<vemo_ui::PointerLeaveEvent>(event)) m_pointer.reset();
   if (over_pill() != was_over_pill) request_redraw();  // the pill stops or starts fading
+  track_tip(event);
   if (const auto routed = route_sheet_event(event, ctx)) return *routed;
   if (const auto routed = route_menu_event(event, ctx)) return *routed;
   if (const auto routed = route_operation_panel_event(event)) return *routed;
@@ -462,6 +509,7 @@ std::optional<vemo_ui::Instant> FileExplorerWidget::next_wake_up() const {
   else if (m_panel_due) wake = std::min(*wake, *m_panel_due);
   if (m_loading && !loading_shown()) wake = std::min(*wake, m_loading_since + loading_show_delay);
   if (auto change = m_bubble.next_change(m_now); change && *change < *wake) wake = change;
+  if (m_tip && !m_tip->shown) wake = std::min(*wake, m_tip->since + tooltip_delay);
   if (auto child = Widget::next_wake_up(); child && *child < *wake) wake = child;
   return wake;
 }
@@ -489,6 +537,8 @@ std::optional<vemo_ui::AccessNode> FileExplorerWidget::accessibility() const {
     if (m_pill_place)
       window.children.push_back(
           vemo_ui::AccessNode("files.pill", vemo_ui::AccessRole::Status, pill_text()).with_bounds(*m_pill_place));
+    if (const auto tip = tooltip())
+      window.children.push_back(vemo_ui::AccessNode("files.tooltip", vemo_ui::AccessRole::Text, *tip));
   }
   // The running operations: each a progress indicator with its Cancel button.
   if (!m_panel_rows.empty() && !m_panel_geometry.rows.empty()) {

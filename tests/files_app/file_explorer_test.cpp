@@ -569,5 +569,49 @@ TEST_F(FileExplorerTest, TabMovesTheKeysBetweenThePathBarThePlacesAndTheFiles) {
   EXPECT_FALSE(sidebar.focus_ring_shown());
 }
 
+TEST_F(FileExplorerTest, ACutNameIsShownWholeOnceThePointerRestsOnIt) {
+  const std::string long_name = "a rather long name of a holiday picture taken on the coast, in the evening, "
+                                "after the rain had stopped and the light came back.jpg";
+  std::ofstream(dir / "A" / long_name) << "x";
+  app.navigate(dir / "A");
+  app.update(msg::SetViewMode{ViewMode::Grid});
+  auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(1000, 700);
+  ASSERT_TRUE(renderer);
+  const vemo_ui::Theme theme = vemo_ui::Theme::dark();
+  const auto render = [&] { renderer->render_resilient(app, theme, vemo_ui::Clock::now()); };
+  render();
+  std::size_t cut = 0, whole = 0;
+  for (std::size_t i = 0; i < app.entries().size(); ++i) (app.entries()[i].name == long_name ? cut : whole) = i;
+  const auto move_to = [&](std::size_t index) {
+    const vemo_ui::Rect tile = app.file_view()->geometry().item_rect(index);
+    window.send(vemo_ui::PointerEvent{vemo_ui::PointerAction::Move, tile.center()});
+  };
+
+  move_to(cut);
+  window.frame();
+  EXPECT_EQ(app.tooltip(), std::nullopt);  // not at once
+  ASSERT_TRUE(app.next_wake_up());
+  window.advance(700ms);
+  window.frame();
+  EXPECT_EQ(app.tooltip(), long_name);
+  render();  // drawn over the files, in the window, without a fault
+  const auto tree = app.accessibility();
+  ASSERT_TRUE(tree);
+  EXPECT_TRUE(std::any_of(tree->children.begin(), tree->children.end(),
+                          [&](const auto& node) { return node.id == "files.tooltip" && node.name == long_name; }));
+
+  // A name that fits has no tip; a press puts one away.
+  move_to(whole);
+  window.advance(700ms);
+  window.frame();
+  EXPECT_EQ(app.tooltip(), std::nullopt);
+  move_to(cut);
+  window.advance(700ms);
+  window.frame();
+  ASSERT_EQ(app.tooltip(), long_name);
+  window.key("Shift");
+  EXPECT_EQ(app.tooltip(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace vemo::app

@@ -340,7 +340,20 @@ void FileView::apply_layout(const vemo_ui::LayoutNode& node) {
   relayout(m_bounds);
 }
 
+std::optional<std::size_t> FileView::cut_name_at(vemo_ui::Point p) const {
+  if (m_visible && !m_visible->contains(p)) return std::nullopt;
+  const auto name_column = m_geometry.column(ListColumn::Name);
+  for (const std::size_t i : m_cut_names) {
+    if (i >= entries().size() || !m_geometry.item_rect(i).contains(p)) continue;
+    if (m_state.layout == FileLayout::List && name_column && (p.x < name_column->x0 || p.x >= name_column->x1))
+      continue;
+    return i;
+  }
+  return std::nullopt;
+}
+
 void FileView::draw(vemo_ui::Painter& painter) {
+  m_cut_names.clear();
   m_cells.drop_targets->clear();
   m_cells.rename_rect->reset();
   m_text_scale = std::max(painter.theme().text_scale, 0.5);
@@ -398,6 +411,7 @@ void FileView::draw_row(vemo_ui::Painter& painter, std::size_t index) {
   } else {
     const std::string name = display_name(entry);
     const FittedText fitted = fit(painter.text(), name, body, name_column.x1 - 6 - name_x);
+    if (fitted.ellipsis) m_cut_names.push_back(index);
     draw_fitted(painter, name, fitted, {name_x, row.center().y - painter.measure_text(name, body).height / 2 - 0.2 * body.size},
                 body, selected ? colors.selection_foreground : colors.text);
   }
@@ -447,6 +461,7 @@ void FileView::draw_tile(vemo_ui::Painter& painter, std::size_t index) {
   }
   const std::string name = display_name(entry);
   const FittedText label = fit(painter.text(), name, body, tile.width - 10);
+  if (label.ellipsis) m_cut_names.push_back(index);
   draw_fitted(painter, name, label, {tile.center().x - label.width / 2, label_top}, body,
               selected ? colors.selection_foreground : colors.text);
 }

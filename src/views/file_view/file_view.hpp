@@ -135,6 +135,9 @@ class FileView final : public vemo_ui::Widget {
 
   const FileViewGeometry& geometry() const { return m_geometry; }
   bool focused() const { return m_state.focused; }
+  // The entry under `p` whose name was cut short with "…" when it was last drawn (its whole
+  // name is then shown in a tip); none elsewhere.
+  std::optional<std::size_t> cut_name_at(vemo_ui::Point p) const;
   const vemo_ui::SelectionModel& selection() const { return m_state.selection; }
   std::optional<std::size_t> hover() const { return m_hover; }
   const std::optional<DragCandidate>& drag_candidate() const { return m_drag_candidate; }
@@ -173,6 +176,7 @@ class FileView final : public vemo_ui::Widget {
   double text_length_scale() const { return std::max(m_text_scale, 1.0); }
   std::optional<vemo_ui::Rect> m_visible;
   FileViewGeometry m_geometry{FileLayout::List, {}, 1, 1, 0};
+  std::vector<std::size_t> m_cut_names;  // drawn with their names cut, in the last frame
   std::optional<std::size_t> m_hover;
   std::optional<DragCandidate> m_drag_candidate;
   vemo_ui::Point m_pointer;
