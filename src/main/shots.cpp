@@ -17,6 +17,7 @@
 #include "i18n/catalog.hpp"
 #include "main/shot_fixtures.hpp"
 #include "platform/atomic_file/atomic_file.hpp"
+#include "platform/ui/launch.hpp"
 #include "platform/ui/offscreen.hpp"
 #include "platform/ui/theme.hpp"
 
@@ -158,7 +159,10 @@ int run_shots(const Options& options, const std::string& output) {
   const std::string reduce = env("VEMO_SHOTS_REDUCE_MOTION").value_or("");
   theme = theme.with_text_scale(text_scale).with_reduced_motion(reduce == "1" || reduce == "true" || reduce == "TRUE");
 
-  auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(static_cast<int>(size.width), static_cast<int>(size.height));
+  // The picture has the pixels asked for; with an extra device scale the window inside is laid
+  // out at that size divided by the scale, as on a screen of that density.
+  auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(static_cast<int>(size.width), static_cast<int>(size.height),
+                                                                vemo_ui::launch::ui_scale_from_environment());
   if (!renderer) {
     std::cerr << "file-explorer: " << renderer.error() << "\n";
     return 1;

@@ -13,6 +13,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include "support/test_dir.hpp"
 
 extern char** environ;
@@ -134,6 +136,40 @@ TEST(CommandLine, WithoutADisplayItSaysSoInOneLineAndFails) {
     EXPECT_EQ(run_without.err, c.line);
     EXPECT_EQ(run_without.out, "");
   }
+}
+
+// The height of the band at the top of a picture: the rows down the middle column until the
+// colour of the empty content below first shows.
+int toolbar_height(const std::filesystem::path& png) {
+  cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    return -1;
+  }
+  const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  const auto pixel = [&](int x, int y) { return *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4); };
+  const std::uint32_t content = pixel(width / 2, height * 9 / 10);
+  int y = 0;
+  while (y < height && pixel(width / 2, y) != content) ++y;
+  cairo_surface_destroy(image);
+  return y;
+}
+
+TEST(CommandLine, PicturesFollowTheExtraDeviceScale) {
+  const TestDir dir;
+  std::filesystem::create_directory(dir / "empty");
+  int heights[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const auto png = dir / ("shot" + std::to_string(i) + ".png");
+    const Outcome shot = run({"--shots", png.native(), "--size", "900x600", "--path", (dir / "empty").native()},
+                             {i == 0 ? "VEMO_UI_SCALE=1" : "VEMO_UI_SCALE=2", "VEMO_FILES_LOG=off"});
+    ASSERT_EQ(shot.status, 0) << shot.err;
+    heights[i] = toolbar_height(png);
+  }
+  ASSERT_GT(heights[0], 20);
+  EXPECT_NEAR(heights[1], 2 * heights[0], 3);
 }
 
 }  // namespace

@@ -99,14 +99,6 @@ struct HostQueue final : Host {
   }
 };
 
-double env_scale() {
-  const char* v = std::getenv("VEMO_UI_SCALE");
-  if (v == nullptr) return 1.0;
-  char* end = nullptr;
-  const double s = std::strtod(v, &end);
-  if (end == v || *end != '\0' || !(s >= 1.0 && s <= 4.0)) return 1.0;
-  return s;
-}
 
 SDL_SystemCursor sdl_cursor(CursorShape shape) {
   switch (shape) {
@@ -134,7 +126,7 @@ class WindowSession final : public Session {
  public:
   WindowSession(SDL_Window* window, Launch& launch, std::unique_ptr<Widget> root)
       : m_window(window), m_launch(launch), m_root(std::move(root)), m_theme(launch.theme),
-        m_text(TextRenderer::shared()), m_env_scale(env_scale()) {}
+        m_text(TextRenderer::shared()), m_env_scale(ui_scale_from_environment()) {}
 
   ~WindowSession() override {
     if (m_canvas != nullptr) cairo_surface_destroy(m_canvas);
@@ -423,7 +415,7 @@ tl::expected<void, LaunchError> run(Launch launch, int argc, char** argv) {
 
   Size size = launch.default_window_size ? launch.default_window_size() : Size{1280, 800};
   if (!(size.width >= 1) || !(size.height >= 1)) size = {1280, 800};
-  const double scale = env_scale();
+  const double scale = ui_scale_from_environment();
   // The window opens on the first display, inside what panels and docks leave of it. A
   // headless driver's display is made up: there the size asked for stands.
   const char* video_driver = SDL_GetCurrentVideoDriver();
@@ -497,6 +489,15 @@ tl::expected<void, LaunchError> run(Launch launch, int argc, char** argv) {
   }
   SDL_DestroyWindow(window);
   return {};
+}
+
+double ui_scale_from_environment() {
+  const char* v = std::getenv("VEMO_UI_SCALE");
+  if (v == nullptr) return 1.0;
+  char* end = nullptr;
+  const double s = std::strtod(v, &end);
+  if (end == v || *end != '\0' || !(s >= 1.0 && s <= 4.0)) return 1.0;
+  return s;
 }
 
 }  // namespace vemo_ui::launch

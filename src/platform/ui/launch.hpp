@@ -100,6 +100,9 @@ WindowPlacement place_window(Size logical, double scale, Rect usable);
 // when that is set to a number from 1 to 4.
 tl::expected<void, LaunchError> run(Launch launch, int argc, char** argv);
 
+// VEMO_UI_SCALE when it is a number from 1 to 4; else 1.
+double ui_scale_from_environment();
+
 // The positional paths and accepted flags of a command line; unknown options are an error.
 tl::expected<LaunchRequest, LaunchError> parse_arguments(const std::vector<std::string>& extra_flags,
                                                          int argc, char** argv);
