@@ -73,6 +73,8 @@ void FileExplorerWidget::sync(vemo_ui::FrameContext& ctx) {
   periodic_refresh();
   m_shell->sync(ctx);
   m_scroll->sync(ctx);  // a held scroll bar trough pages on
+  m_menu->sync(ctx);    // a menu's scroll strip under the pointer scrolls on
+  m_template_menu->sync(ctx);
   m_toolbar->set_state(toolbar_state());
   // Finished thumbnails show at the next draw.
   if (m_thumbnails) {
