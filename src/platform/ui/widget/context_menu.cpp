@@ -275,9 +275,12 @@ EventResult ContextMenu::handle_event(const Event& event, EventContext& ctx) {
   if (const auto* w = std::get_if<WheelEvent>(&event)) {
     if (m_frame.contains(w->position)) {
       m_pointer = w->position;
+      const double before = m_offset;
       scroll_by(w->dy * m_row_height);
-      rehover();
-      track_strip(w->position, ctx.now);
+      if (m_offset != before) {
+        rehover();
+        track_strip(w->position, ctx.now);
+      }
     }
     return EventResult::Handled;
   }
@@ -346,9 +349,9 @@ void ContextMenu::draw_overlay(Painter& painter) {
     const int direction = edge == Edge::Top ? -1 : 1;
     const bool active = m_strip_scroll && m_strip_scroll->direction == direction;
     const Color ink = active ? c.text : c.secondary_text;
-    const double w = strip->height * 0.35, h = strip->height * 0.2 * direction;
+    const double w = strip->height * 0.4, h = strip->height * 0.25 * direction;
     const Point mid = strip->center();
-    const double width = std::max(1.5, strip->height / 12);
+    const double width = std::max(1.5, strip->height / 10);
     painter.stroke_line({mid.x - w, mid.y - h / 2}, {mid.x, mid.y + h / 2}, ink, width);
     painter.stroke_line({mid.x, mid.y + h / 2}, {mid.x + w, mid.y - h / 2}, ink, width);
   }
