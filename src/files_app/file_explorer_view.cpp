@@ -83,6 +83,8 @@ void FileExplorerWidget::sync(vemo_ui::FrameContext& ctx) {
       m_tip.reset();
     }
   }
+  m_menu->sync(ctx);    // a menu's scroll strip under the pointer scrolls on
+  m_template_menu->sync(ctx);
   m_toolbar->set_state(toolbar_state());
   // Finished thumbnails show at the next draw.
   if (m_thumbnails) {

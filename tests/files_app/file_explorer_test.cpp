@@ -613,5 +613,33 @@ TEST_F(FileExplorerTest, ACutNameIsShownWholeOnceThePointerRestsOnIt) {
   EXPECT_EQ(app.tooltip(), std::nullopt);
 }
 
+// At four times the text size the menu of a file is taller than a 1200 × 720 window: it stays
+// inside the window and scrolls, so that its last row can be reached.
+TEST_F(FileExplorerTest, AFileMenuTallerThanTheWindowScrollsToItsLastRow) {
+  app.navigate(dir / "A");
+  auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(1200, 720);
+  ASSERT_TRUE(renderer);
+  const vemo_ui::Theme theme = vemo_ui::Theme::dark().with_text_scale(4);
+  const auto now = vemo_ui::Clock::now();
+  renderer->render_resilient(app, theme, now);
+  app.update(msg::MoveCursorTo{0});
+  app.update(msg::OpenContextMenu{vemo_ui::Point{540, 245}});
+  renderer->render_resilient(app, theme, now);
+  const auto* menu = app.open_menu_widget();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_GE(menu->frame().y, 0);
+  EXPECT_LE(menu->frame().bottom(), 720);
+  EXPECT_GT(menu->max_scroll_offset(), 0);
+
+  vemo_ui::MemoryClipboard clipboard;
+  vemo_ui::EventContext ctx{now, theme, vemo_ui::TextRenderer::shared(), clipboard, {1200, 720}};
+  app.handle_event(vemo_ui::KeyEvent{"End", {}}, ctx);
+  std::size_t last = menu->rows().size() - 1;
+  while (last > 0 && !menu->rows()[last].selectable()) --last;
+  ASSERT_EQ(menu->highlighted(), last);
+  EXPECT_GE(menu->row_bounds(last).y, menu->frame().y);
+  EXPECT_LE(menu->row_bounds(last).bottom(), menu->frame().bottom());
+}
+
 }  // namespace
 }  // namespace vemo::app

@@ -151,6 +151,184 @@ TEST(MenuScale, RowsHoldTheirLabelsAtEveryTextScale) {
   }
 }
 
+TEST_F(MenuTest, AMenuThatFitsNeverScrolls) {
+  const Rect f = menu.frame();
+  EXPECT_EQ(menu.max_scroll_offset(), 0);
+  send(menu, WheelEvent{f.center(), 0, 3});
+  send(menu, PointerEvent{PointerAction::Move, {f.x + 20, f.bottom() - 2}});
+  key(menu, "End");
+  EXPECT_EQ(menu.scroll_offset(), 0);
+  EXPECT_FALSE(menu.scroll_strip(ContextMenu::Edge::Top));
+  EXPECT_FALSE(menu.scroll_strip(ContextMenu::Edge::Bottom));
+  EXPECT_EQ(menu.visible_rows(), f);
+  EXPECT_FALSE(menu.needs_animation_frame());
+}
+
+// Forty rows (a separator and a disabled row among them) in a window 300 high.
+struct TallMenuTest : ::testing::Test, vemo_ui::testing::EventFixture {
+  static constexpr std::size_t kRows = 40;
+  ContextMenu menu;
+  void SetUp() override {
+    viewport = {800, 300};
+    for (std::size_t i = 0; i < kRows; ++i) {
+      if (i == 10) menu.push_separator();
+      else menu.push(MenuRow::plain("Row " + std::to_string(i), i != 38));
+    }
+    menu.set_viewport(viewport);
+    menu.open_at({100, 120});
+  }
+  std::optional<Rect> strip(ContextMenu::Edge e) const { return menu.scroll_strip(e); }
+  // The row shows whole between the strips.
+  ::testing::AssertionResult shows(std::size_t i) const {
+    const Rect r = menu.row_bounds(i), seen = menu.visible_rows();
+    if (r.y >= seen.y && r.bottom() <= seen.bottom()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "row " << i << " at " << r.y << ".." << r.bottom() << " outside " << seen.y
+                                         << ".." << seen.bottom() << " (offset " << menu.scroll_offset() << ")";
+  }
+  void sync_at(Instant t) {
+    now = t;
+    FrameContext fc{now, theme, viewport};
+    menu.sync(fc);
+  }
+};
+
+TEST_F(TallMenuTest, TheFrameStaysInsideTheWindowAndTheRowsScrollInIt) {
+  const Rect f = menu.frame();
+  EXPECT_EQ(f.y, ContextMenu::kScreenMargin);
+  EXPECT_EQ(f.bottom(), viewport.height - ContextMenu::kScreenMargin);
+  EXPECT_EQ(menu.scroll_offset(), 0);
+  EXPECT_GT(menu.max_scroll_offset(), 0);
+  EXPECT_FALSE(strip(ContextMenu::Edge::Top)) << "nothing is hidden above";
+  ASSERT_TRUE(strip(ContextMenu::Edge::Bottom));
+  EXPECT_EQ(menu.row_bounds(0).y, f.y + ContextMenu::kPadY);
+  EXPECT_GT(menu.row_bounds(kRows - 1).y, f.bottom());
+
+  // A submenu as tall scrolls the same way.
+  ContextMenu sub;
+  for (std::size_t i = 0; i < kRows; ++i) sub.push(MenuRow::plain("Template " + std::to_string(i)));
+  sub.set_viewport(viewport);
+  sub.open_beside(menu.row_bounds(3));
+  EXPECT_GE(sub.frame().y, 0);
+  EXPECT_LE(sub.frame().bottom(), viewport.height);
+  key(sub, "End");
+  EXPECT_EQ(sub.scroll_offset(), sub.max_scroll_offset());
+  EXPECT_LE(sub.row_bounds(kRows - 1).bottom(), sub.frame().bottom());
+}
+
+TEST_F(TallMenuTest, TheWheelScrollsByRowsAndStopsAtBothEnds) {
+  const Point over = menu.frame().center();
+  const double row = menu.row_bounds(0).height, end = menu.max_scroll_offset();
+  struct Step {
+    double dy;
+    double offset;
+  };
+  const Step steps[] = {{1, row}, {2, 3 * row}, {-1, 2 * row}, {-10, 0}, {1000, end}, {1, end}};
+  for (const auto& s : steps) {
+    send(menu, WheelEvent{over, 0, s.dy});
+    EXPECT_DOUBLE_EQ(menu.scroll_offset(), s.offset) << "after " << s.dy;
+  }
+  EXPECT_TRUE(strip(ContextMenu::Edge::Top));
+  EXPECT_FALSE(strip(ContextMenu::Edge::Bottom)) << "nothing is hidden below";
+  EXPECT_TRUE(shows(kRows - 1));
+  EXPECT_EQ(menu.row_bounds(kRows - 1).bottom(), menu.frame().bottom() - ContextMenu::kPadY);
+
+  send(menu, WheelEvent{{menu.frame().right() + 10, over.y}, 0, -3});
+  EXPECT_EQ(menu.scroll_offset(), end) << "the wheel beside the menu does not scroll it";
+}
+
+TEST_F(TallMenuTest, KeysScrollTheHighlightedRowIntoView) {
+  struct Case {
+    std::vector<std::string> keys;
+    std::size_t highlighted;
+  };
+  const Case cases[] = {
+      {{"End"}, kRows - 1},
+      {{"End", "Home"}, 0},
+      {{"Home", "ArrowUp"}, kRows - 1},  // wraps to the end
+      {{"End", "ArrowDown"}, 0},         // and back to the start
+      {{"End", "ArrowUp", "ArrowUp"}, 36},  // over the disabled row
+      {{"Home", "ArrowDown", "ArrowDown", "ArrowDown"}, 3},
+  };
+  for (const auto& c : cases) {
+    menu.open_at({100, 120});
+    for (const auto& k : c.keys) key(menu, k);
+    ASSERT_EQ(menu.highlighted(), c.highlighted) << ::testing::PrintToString(c.keys);
+    EXPECT_TRUE(shows(c.highlighted)) << ::testing::PrintToString(c.keys);
+  }
+  // Walking the whole menu down and back up, every row the highlight reaches shows whole.
+  menu.open_at({100, 120});
+  for (std::size_t step = 0; step < 2 * kRows; ++step) {
+    key(menu, step < kRows ? "ArrowDown" : "ArrowUp");
+    ASSERT_TRUE(menu.highlighted());
+    EXPECT_TRUE(shows(*menu.highlighted())) << "step " << step;
+  }
+}
+
+TEST_F(TallMenuTest, PointerAndAccessibleBoundsFollowTheScroll) {
+  send(menu, WheelEvent{menu.frame().center(), 0, 5});
+  const double offset = menu.scroll_offset();
+  ASSERT_GT(offset, 0);
+  // The row under the top strip cannot be chosen there.
+  const Rect top = *strip(ContextMenu::Edge::Top);
+  const Point on_strip = top.center();
+  const auto under = [&] {
+    for (std::size_t i = 0; i < kRows; ++i)
+      if (const Rect r = menu.row_bounds(i); on_strip.y >= r.y && on_strip.y < r.bottom()) return i;
+    return kRows;
+  }();
+  ASSERT_LT(under, kRows);
+  EXPECT_EQ(menu.item_at(on_strip), std::nullopt);
+  press(menu, on_strip);
+  release(menu, on_strip);
+  EXPECT_TRUE(menu.is_open());
+  EXPECT_EQ(menu.take_chosen(), std::nullopt);
+
+  const std::size_t target = 8;
+  ASSERT_TRUE(shows(target));
+  const Point on_target = menu.row_bounds(target).center();
+  EXPECT_EQ(menu.item_at(on_target), target);
+  const auto node = menu.accessibility();
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->children[target].bounds, menu.row_bounds(target));
+  EXPECT_EQ(node->children[0].bounds.y, menu.frame().y + ContextMenu::kPadY - offset);
+  send(menu, PointerEvent{PointerAction::Move, on_target});
+  EXPECT_EQ(menu.highlighted(), target);
+  press(menu, on_target);
+  release(menu, on_target);
+  EXPECT_EQ(menu.take_chosen(), target);
+}
+
+TEST_F(TallMenuTest, AStripUnderThePointerScrollsUntilTheEnd) {
+  EXPECT_FALSE(menu.needs_animation_frame()) << "at rest the menu asks for no frames";
+  const Point on_bottom = strip(ContextMenu::Edge::Bottom)->center();
+  send(menu, PointerEvent{PointerAction::Move, on_bottom});
+  EXPECT_TRUE(menu.needs_animation_frame());
+  const Instant start = now;
+  sync_at(start + std::chrono::milliseconds(250));
+  const double row = menu.row_bounds(0).height;
+  EXPECT_NEAR(menu.scroll_offset(), ContextMenu::kStripRowsPerSecond * row / 4, 1e-6);
+  // Moving off the strip stops it; coming back goes on from then, not from before.
+  send(menu, PointerEvent{PointerAction::Move, menu.frame().center()});
+  EXPECT_FALSE(menu.needs_animation_frame());
+  sync_at(start + std::chrono::seconds(2));
+  EXPECT_NEAR(menu.scroll_offset(), ContextMenu::kStripRowsPerSecond * row / 4, 1e-6);
+  send(menu, PointerEvent{PointerAction::Move, on_bottom});
+  for (int i = 1; i <= 100 && menu.needs_animation_frame(); ++i) sync_at(start + std::chrono::seconds(2 + i));
+  EXPECT_EQ(menu.scroll_offset(), menu.max_scroll_offset());
+  EXPECT_FALSE(menu.needs_animation_frame()) << "at the end the strip is gone and the menu rests";
+  EXPECT_FALSE(strip(ContextMenu::Edge::Bottom));
+  EXPECT_EQ(menu.highlighted(), menu.item_at(on_bottom)) << "the row now under the pointer";
+
+  // Pressing the top strip scrolls back up; leaving the window stops it.
+  const Point on_top = strip(ContextMenu::Edge::Top)->center();
+  press(menu, on_top);
+  EXPECT_TRUE(menu.needs_animation_frame());
+  sync_at(now + std::chrono::milliseconds(100));
+  EXPECT_LT(menu.scroll_offset(), menu.max_scroll_offset());
+  send(menu, PointerLeaveEvent{});
+  EXPECT_FALSE(menu.needs_animation_frame());
+}
+
 struct CompletionTest : ::testing::Test, vemo_ui::testing::EventFixture {
   Autocomplete field;
   void SetUp() override {

@@ -211,6 +211,7 @@ void DemoRoot::set_status(std::string text, Instant now) {
 void DemoRoot::sync(FrameContext& ctx) {
   m_now = ctx.now;
   m_shell->sync(ctx);
+  m_menu.sync(ctx);
 }
 
 LayoutNode DemoRoot::build_layout(LayoutContext& ctx) {
@@ -254,7 +255,7 @@ void DemoRoot::draw_overlay(Painter& painter) {
 }
 
 bool DemoRoot::needs_animation_frame() const {
-  return Widget::needs_animation_frame() || m_bubble.is_fading(Clock::now());
+  return Widget::needs_animation_frame() || m_menu.needs_animation_frame() || m_bubble.is_fading(Clock::now());
 }
 
 std::optional<Instant> DemoRoot::next_wake_up() const {

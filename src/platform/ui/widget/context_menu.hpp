@@ -40,12 +40,24 @@ enum class AnchorEdge { Left, Right };
 // Rows grow with the text size. When the rows at that height would not fit in the viewport's
 // height (large text, a short window), they close up, but never below their text's line
 // plus a margin.
+//
+// A menu still taller than the viewport scrolls: its frame takes the viewport's height less
+// kScreenMargin above and below, and the rows move inside it, clipped to it. Where rows are
+// hidden above or below, a strip with a chevron lies over that edge of the frame; the pointer
+// resting on a strip (or pressing it) scrolls that way continuously, and a row under a strip
+// cannot be clicked there. The wheel over the menu scrolls it by rows; the keys scroll so that
+// the highlighted row shows whole. A menu that fits never scrolls and shows no strips.
 class ContextMenu final : public Widget {
  public:
   static constexpr double kRowHeight = 30;
   static constexpr double kSeparatorHeight = 9;
   static constexpr double kPadY = 6;
   static constexpr double kMinWidth = 200;
+  static constexpr double kScreenMargin = 8;
+  // Continuous scrolling from a strip, in rows per second.
+  static constexpr double kStripRowsPerSecond = 8;
+
+  enum class Edge { Top, Bottom };
 
   // Adds a row; returns its index.
   std::size_t push(MenuRow row);
@@ -63,20 +75,34 @@ class ContextMenu final : public Widget {
   bool is_open() const { return m_open; }
   Rect frame() const { return m_frame; }
 
-  // A row's rectangle in the open menu.
+  // A row's rectangle in the open menu, where it is now (scrolled rows may lie outside the
+  // frame).
   Rect row_bounds(std::size_t index) const { return row_rect(index); }
+  // How far the rows are scrolled (0 when the menu fits), and how far they can be.
+  double scroll_offset() const { return m_offset; }
+  double max_scroll_offset() const;
+  // The strip over an edge of the frame, present while rows are hidden beyond that edge.
+  std::optional<Rect> scroll_strip(Edge edge) const;
+  // The part of the frame where rows can be seen and clicked: the frame less the strips shown.
+  Rect visible_rows() const;
+  // Scrolls by `delta` pixels, clamped at both ends.
+  void scroll_by(double delta);
   // The selectable row under a point of the open menu.
   std::optional<std::size_t> item_at(Point p) const;
   std::optional<std::size_t> highlighted() const { return m_highlight; }
   // The row chosen since the last call (the menu closed when it was chosen).
   std::optional<std::size_t> take_chosen() { return std::exchange(m_chosen, std::nullopt); }
 
+  // Moves the rows on while the pointer rests on a strip.
+  void sync(FrameContext& ctx) override;
   LayoutNode build_layout(LayoutContext& ctx) override;
   void draw(Painter&) override {}
   void draw_overlay(Painter& painter) override;
   EventResult handle_event(const Event& event, EventContext& ctx) override;
   std::string_view type_name() const override { return "ContextMenu"; }
   bool wants_pointer_capture() const override { return m_open; }
+  // Only while a strip scrolls the rows.
+  bool needs_animation_frame() const override;
   std::optional<AccessNode> accessibility() const override;
   bool perform_semantic_action(std::string_view node_id, std::string_view action) override;
 
@@ -84,8 +110,18 @@ class ContextMenu final : public Widget {
   Rect row_rect(std::size_t index) const;
   double fitted_row_height(double text_size) const;
   Size measure_rows(double text_size, double row_height) const;
+  double strip_height() const;
   void open_frame(Rect frame, double text_size, double row_height);
+  // The frame for a menu of `size` placed at `at`: inside the viewport, shortened to scroll
+  // when the menu is taller than the viewport.
+  Rect fit_frame(Point at, Size size) const;
   void move_highlight(int direction);
+  // Scrolls as little as needed for the row to show whole between the strips.
+  void reveal(std::size_t index);
+  // Starts, keeps or stops the strip scrolling for a pointer at `p`.
+  void track_strip(Point p, Instant now);
+  // After the rows moved under a resting pointer, the row now under it is the highlighted one.
+  void rehover();
   void choose(std::size_t index);
 
   std::vector<MenuRow> m_rows;
@@ -95,6 +131,14 @@ class ContextMenu final : public Widget {
   double m_row_height = kRowHeight;
   bool m_open = false;
   bool m_press_inside = false;
+  double m_content_height = 0;
+  double m_offset = 0;
+  std::optional<Point> m_pointer;
+  struct StripScroll {
+    int direction = 0;  // -1 up, +1 down
+    Instant last;       // the instant the offset was last advanced to
+  };
+  std::optional<StripScroll> m_strip_scroll;
   std::optional<std::size_t> m_highlight;
   std::optional<std::size_t> m_chosen;
 };
