@@ -152,6 +152,13 @@ json state_json(const FileExplorerWidget& app) {
                        : app.focus_area() == FileExplorerWidget::FocusArea::PathBar ? "path_bar"
                                                                                     : "content"}});
   add_menu_json(app, state);
+  if (const auto& drag = app.drag()) {
+    json items = json::array();
+    for (const auto& item : drag->items) items.push_back(text::lossy_utf8(item.native()));
+    state["drag"] = {{"items", items}, {"hover", drag->hover ? json(text::lossy_utf8(drag->hover->native())) : json()}};
+  } else {
+    state["drag"] = json();
+  }
   json operations = json::array();
   for (const auto& operation : app.operations()) {
     const auto& p = operation.progress;

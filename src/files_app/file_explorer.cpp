@@ -1,5 +1,7 @@
 #include "files_app/file_explorer.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -277,11 +279,44 @@ bool FileExplorerWidget::apply(const msg::PressItem& m) {
   return false;
 }
 
-bool FileExplorerWidget::apply(const msg::StartDrag&) {
-  // The drag itself (its chip and drop targets) is not built yet; the press no longer counts
-  // as the start of one.
+bool FileExplorerWidget::apply(const msg::StartDrag& m) {
+  if (m_drag) return false;
   m_drag_candidate.reset();
-  return false;
+  // A drag from one entry of several selected carries them all.
+  std::vector<fs::path> items = std::exchange(m_drag_selection, {});
+  if (std::find(items.begin(), items.end(), m.path) == items.end()) items = {m.path};
+  spdlog::debug("drag begins");
+  if (vemo_ui::dnd::start_file_drag(items)) {
+    spdlog::debug("carrying the drag out of this app as a client drag");
+    return false;
+  }
+  m_drag = Drag{std::move(items), m.path, m.is_folder, std::nullopt};
+  m_tip.reset();
+  return true;
+}
+
+std::optional<fs::path> FileExplorerWidget::drop_target_at(vemo_ui::Point p) const {
+  if (!m_drag) return std::nullopt;
+  const auto dragged = [&](const fs::path& path) {
+    return std::find(m_drag->items.begin(), m_drag->items.end(), path) != m_drag->items.end();
+  };
+  // Folders of the view count only where the view shows them.
+  if (m_content_rect.contains(p) && !sidebar_covers_content())
+    for (const auto& target : *m_view_cells.drop_targets)
+      if (target.rect.contains(p) && !dragged(target.folder)) return target.folder;
+  if (m_toolbar->up_rect().contains(p) && m_location.has_parent_path() && m_location.parent_path() != m_location)
+    return m_location.parent_path();
+  return std::nullopt;
+}
+
+void FileExplorerWidget::drop(vemo_ui::Point p) {
+  const auto target = drop_target_at(p);
+  const bool over_places = sidebar_shown() && m_sidebar->bounds().contains(p);
+  const Drag drag = std::move(*m_drag);
+  m_drag.reset();
+  if (target) update(msg::MoveToFolder{drag.items, *target});
+  else if (over_places && drag.items.size() == 1 && drag.origin_is_folder && !drag.origin.empty())
+    update(msg::AddFavorite{drag.origin});
 }
 
 bool FileExplorerWidget::apply(const msg::MoveCursorTo& m) {

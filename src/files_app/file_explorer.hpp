@@ -120,6 +120,15 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   // The selection as it was when the last plain press began (what a drag from it carries).
   const std::vector<std::filesystem::path>& drag_selection() const { return m_drag_selection; }
   const std::optional<views::DragCandidate>& drag_candidate() const { return m_drag_candidate; }
+  // A drag of entries inside the window: what is dragged, the entry it began on, and the
+  // folder under the pointer that would take them.
+  struct Drag {
+    std::vector<std::filesystem::path> items;
+    std::filesystem::path origin;
+    bool origin_is_folder = false;
+    std::optional<std::filesystem::path> hover;
+  };
+  const std::optional<Drag>& drag() const { return m_drag; }
   const views::FileView* file_view() const { return m_view; }
   const views::PlacesSidebar& sidebar() const { return *m_sidebar; }
   views::FileToolbar& toolbar() { return *m_toolbar; }
@@ -449,6 +458,14 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::optional<Click> m_last_click;
   std::vector<std::filesystem::path> m_drag_selection;
   std::optional<views::DragCandidate> m_drag_candidate;
+  std::optional<Drag> m_drag;
+  // The folder that takes dragged entries at `p`: a visible folder that is not dragged itself,
+  // or over Up the parent of the location; none elsewhere.
+  std::optional<std::filesystem::path> drop_target_at(vemo_ui::Point p) const;
+  // A drag inside the window takes the pointer until the primary button is released.
+  std::optional<vemo_ui::EventResult> route_drag_event(const vemo_ui::Event& event);
+  void drop(vemo_ui::Point p);
+  void draw_drag(vemo_ui::Painter& painter);
 
   FocusArea m_focus_area = FocusArea::Content;
 

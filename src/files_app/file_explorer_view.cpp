@@ -8,6 +8,7 @@
 #include "i18n/catalog.hpp"
 #include "i18n/shorten.hpp"
 #include "platform/text/lossy_utf8.hpp"
+#include "platform/ui/icons.hpp"
 #include "platform/ui/painter.hpp"
 #include "platform/ui/theme.hpp"
 #include "platform/ui/widget/empty_state.hpp"
@@ -209,6 +210,60 @@ void FileExplorerWidget::draw_scene(vemo_ui::Painter& painter) {
   if (m_sheet_view->is_open()) m_sheet_view->draw_scrim(painter);
 }
 
+std::optional<vemo_ui::EventResult> FileExplorerWidget::route_drag_event(const vemo_ui::Event& event) {
+  if (!m_drag) return std::nullopt;
+  const auto* p = std::get_if<vemo_ui::PointerEvent>(&event);
+  if (p == nullptr) return std::nullopt;  // the wheel still scrolls, keys still work
+  if (p->action == vemo_ui::PointerAction::Move) {
+    m_drag->hover = drop_target_at(p->position);
+  } else if (p->action == vemo_ui::PointerAction::Release && p->button == vemo_ui::PointerButton::Primary) {
+    drop(p->position);
+    apply_reports();
+  }
+  // Other presses and releases do nothing while entries are dragged.
+  request_redraw();
+  return vemo_ui::EventResult::Handled;
+}
+
+void FileExplorerWidget::draw_drag(vemo_ui::Painter& painter) {
+  if (!m_drag) return;
+  const auto& theme = painter.theme();
+  const auto& colors = theme.colors;
+  if (m_drag->hover) {
+    std::optional<vemo_ui::Rect> area;
+    for (const auto& target : *m_view_cells.drop_targets)
+      if (target.folder == *m_drag->hover) {
+        area = target.rect;
+        break;
+      }
+    if (!area && m_location.has_parent_path() && *m_drag->hover == m_location.parent_path()) area = m_toolbar->up_rect();
+    if (area) {
+      const vemo_ui::Rect box = area->inset(6, 2);
+      const double radius = std::min(std::min(box.width, box.height) / 2, 8.0);
+      painter.fill_rounded(box, radius, colors.accent.faded(0.25));
+      painter.stroke_rounded(box, radius, colors.accent, 2);
+    }
+  }
+  if (!m_pointer) return;
+  const double px = m_pointer->x, py = m_pointer->y;
+  std::string label;
+  if (m_drag->items.size() < 2) {
+    label = text::lossy_utf8(m_drag->origin.filename().empty() ? m_drag->origin.native() : m_drag->origin.filename().native());
+  } else {
+    label = i18n::tr_args("files-drag-items", {{"count", m_drag->items.size()}});
+  }
+  const vemo_ui::TextStyle body{theme.body_size()};
+  const auto metrics = painter.measure_text(label, body);
+  const vemo_ui::Rect box = vemo_ui::Rect::from_edges(px + 14, py + 6, px + 14 + metrics.width + 44, py + 36);
+  painter.fill_rounded(box, theme.radii.control, colors.surface);
+  painter.stroke_rounded(box, theme.radii.control, colors.border, 1);
+  std::error_code error;
+  const bool folder = std::filesystem::is_directory(m_drag->origin, error);
+  vemo_ui::icons::draw_icon(painter, vemo_ui::icons::icon_for_path(m_drag->origin, folder), {px + 24, py + 13}, 1.5,
+                            colors.accent);
+  painter.draw_text(label, {px + 48, box.y + (box.height - metrics.height) / 2 - 0.2 * body.size}, body, colors.text);
+}
+
 void FileExplorerWidget::track_tip(const vemo_ui::Event& event) {
   const bool was_shown = m_tip && m_tip->shown;
   const auto* pointer = std::get_if<vemo_ui::PointerEvent>(&event);
@@ -216,7 +271,7 @@ void FileExplorerWidget::track_tip(const vemo_ui::Event& event) {
   // Only a pointer moving over the files with nothing open above them finds a name; a press,
   // a key, the wheel or leaving the window puts the tip away.
   if (pointer && pointer->action == vemo_ui::PointerAction::Move && m_view && !m_sheet && open_menu() == nullptr &&
-      !m_drag_candidate && !sidebar_covers_content() && m_content_rect.contains(pointer->position))
+      !m_drag_candidate && !m_drag && !sidebar_covers_content() && m_content_rect.contains(pointer->position))
     under = m_view->cut_name_at(pointer->position);
   if (!under) {
     m_tip.reset();
@@ -248,6 +303,7 @@ void FileExplorerWidget::draw_overlay(vemo_ui::Painter& painter) {
   draw_tip(painter);
   painter.draw_child_overlay(*m_sheet_view);
   draw_menus(painter);
+  draw_drag(painter);  // over everything, the chip last
 }
 
 void FileExplorerWidget::draw_pill(vemo_ui::Painter& painter) {
@@ -336,6 +392,11 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
   else if (std::holds_alternative<vemo_ui::PointerLeaveEvent>(event)) m_pointer.reset();
   if (over_pill() != was_over_pill) request_redraw();  // the pill stops or starts fading
   track_tip(event);
+  if (const auto routed = route_drag_event(event)) return *routed;
+  // The press a drag could have begun from is over once the button is up.
+  if (const auto* p = std::get_if<vemo_ui::PointerEvent>(&event);
+      p && p->action == vemo_ui::PointerAction::Release && p->button == vemo_ui::PointerButton::Primary)
+    m_drag_candidate.reset();
   if (const auto routed = route_sheet_event(event, ctx)) return *routed;
   if (const auto routed = route_menu_event(event, ctx)) return *routed;
   if (const auto routed = route_operation_panel_event(event)) return *routed;

@@ -641,5 +641,115 @@ TEST_F(FileExplorerTest, AFileMenuTallerThanTheWindowScrollsToItsLastRow) {
   EXPECT_LE(menu->row_bounds(last).bottom(), menu->frame().bottom());
 }
 
+// Entries dragged inside the window: what is carried, where it may go, and what a drop does.
+class DragTest : public FileExplorerTest {
+ protected:
+  std::optional<vemo_ui::offscreen::OffscreenRenderer> renderer;
+  const vemo_ui::Theme theme = vemo_ui::Theme::dark();
+
+  void SetUp() override {
+    for (const char* name : {"y.txt", "z.txt"}) std::ofstream(dir / "A" / name) << name;
+    std::filesystem::create_directory(dir / "A/E");
+    app.navigate(dir / "A");  // B, E, x.txt, y.txt, z.txt
+    auto created = vemo_ui::offscreen::OffscreenRenderer::create(1000, 700);
+    ASSERT_TRUE(created);
+    renderer.emplace(std::move(*created));
+    render();
+  }
+  void render() { renderer->render_resilient(app, theme, vemo_ui::Clock::now()); }
+  std::size_t row_of(const std::string& name) const {
+    for (std::size_t i = 0; i < app.entries().size(); ++i)
+      if (app.entries()[i].name == name) return i;
+    ADD_FAILURE() << name;
+    return 0;
+  }
+  vemo_ui::Point centre_of(const std::string& name) const {
+    const vemo_ui::Rect r = app.file_view()->geometry().item_rect(row_of(name));
+    return {r.x + 60, r.y + r.height / 2};
+  }
+  void pointer(vemo_ui::PointerAction action, vemo_ui::Point at, vemo_ui::Modifiers mods = {}) {
+    window.send(vemo_ui::PointerEvent{action, at, vemo_ui::PointerButton::Primary, mods});
+  }
+  // Presses `from`, drags past the threshold and on to `to`; the button is still held.
+  void drag(vemo_ui::Point from, vemo_ui::Point to) {
+    pointer(vemo_ui::PointerAction::Press, from);
+    pointer(vemo_ui::PointerAction::Move, {from.x + 10, from.y + 3});
+    render();
+    pointer(vemo_ui::PointerAction::Move, to);
+  }
+};
+
+TEST_F(DragTest, AllThatWasSelectedIsCarriedIntoTheFolderUnderThePointer) {
+  for (const char* name : {"x.txt", "y.txt", "z.txt"})
+    app.update(msg::PressRow{row_of(name), true});
+  render();
+  drag(centre_of("y.txt"), centre_of("E"));
+  ASSERT_TRUE(app.drag());
+  EXPECT_EQ(app.drag()->items.size(), 3u);
+  EXPECT_EQ(app.drag()->hover, dir / "A/E");
+  render();  // the highlight and the chip are drawn without a fault
+  pointer(vemo_ui::PointerAction::Release, centre_of("E"));
+  EXPECT_FALSE(app.drag());
+  EXPECT_EQ(app.status_text(), "Moved 3 items to \u201cE\u201d");
+  for (const char* name : {"x.txt", "y.txt", "z.txt"}) EXPECT_TRUE(std::filesystem::exists(dir / "A/E" / name)) << name;
+  EXPECT_EQ(window.names(), (std::vector<std::string>{"B", "E"}));
+}
+
+TEST_F(DragTest, WhereAnEntryMayBeDropped) {
+  // A press on an entry outside the selection drags that entry alone; a folder is never its
+  // own target.
+  app.update(msg::PressRow{row_of("x.txt")});
+  app.update(msg::PressRow{row_of("y.txt"), true});
+  render();
+  drag(centre_of("B"), centre_of("B"));
+  ASSERT_TRUE(app.drag());
+  EXPECT_EQ(app.drag()->items, std::vector<std::filesystem::path>{dir / "A/B"});
+  EXPECT_EQ(app.drag()->hover, std::nullopt);
+  // Up takes it into the parent folder.
+  const vemo_ui::Rect up = app.toolbar().up_rect();
+  pointer(vemo_ui::PointerAction::Move, up.center());
+  EXPECT_EQ(app.drag()->hover, dir.path());
+  // Released over nothing, nothing happens.
+  pointer(vemo_ui::PointerAction::Move, {900, 650});
+  pointer(vemo_ui::PointerAction::Release, {900, 650});
+  EXPECT_FALSE(app.drag());
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "A/B"));
+
+  drag(centre_of("x.txt"), up.center());
+  pointer(vemo_ui::PointerAction::Release, up.center());
+  EXPECT_TRUE(std::filesystem::exists(dir / "x.txt"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "A/x.txt"));
+}
+
+TEST_F(DragTest, OneFolderDroppedOnThePlacesBecomesAFavourite) {
+  const auto favourites = [&] {
+    std::vector<std::filesystem::path> out;
+    for (const auto& f : app.favorites()) out.push_back(f.path);
+    return out;
+  };
+  const auto before = favourites();
+  const vemo_ui::Rect places = app.sidebar().bounds();
+  const vemo_ui::Point on_places{places.x + 40, places.bottom() - 40};
+  // A file there, or two items, change nothing.
+  drag(centre_of("y.txt"), on_places);
+  pointer(vemo_ui::PointerAction::Release, on_places);
+  app.update(msg::PressRow{row_of("B")});
+  app.update(msg::PressRow{row_of("E"), true});
+  render();
+  drag(centre_of("E"), on_places);
+  EXPECT_EQ(app.drag()->items.size(), 2u);
+  pointer(vemo_ui::PointerAction::Release, on_places);
+  EXPECT_EQ(favourites(), before);
+
+  app.update(msg::ClearSelection{});
+  render();
+  drag(centre_of("E"), on_places);
+  pointer(vemo_ui::PointerAction::Release, on_places);
+  const auto after = favourites();
+  ASSERT_EQ(after.size(), before.size() + 1);
+  EXPECT_EQ(after.back(), dir / "A/E");
+  EXPECT_TRUE(std::filesystem::exists(dir / "A/y.txt"));
+}
+
 }  // namespace
 }  // namespace vemo::app
