@@ -463,7 +463,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   // or over Up the parent of the location; none elsewhere.
   std::optional<std::filesystem::path> drop_target_at(vemo_ui::Point p) const;
   // A drag inside the window takes the pointer until the primary button is released.
-  std::optional<vemo_ui::EventResult> route_drag_event(const vemo_ui::Event& event);
+  std::optional<vemo_ui::EventResult> route_drag_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx);
   void drop(vemo_ui::Point p);
   void draw_drag(vemo_ui::Painter& painter);
 

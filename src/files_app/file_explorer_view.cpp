@@ -210,7 +210,8 @@ void FileExplorerWidget::draw_scene(vemo_ui::Painter& painter) {
   if (m_sheet_view->is_open()) m_sheet_view->draw_scrim(painter);
 }
 
-std::optional<vemo_ui::EventResult> FileExplorerWidget::route_drag_event(const vemo_ui::Event& event) {
+std::optional<vemo_ui::EventResult> FileExplorerWidget::route_drag_event(const vemo_ui::Event& event,
+                                                                        vemo_ui::EventContext& ctx) {
   if (!m_drag) return std::nullopt;
   const auto* p = std::get_if<vemo_ui::PointerEvent>(&event);
   if (p == nullptr) return std::nullopt;  // the wheel still scrolls, keys still work
@@ -218,6 +219,9 @@ std::optional<vemo_ui::EventResult> FileExplorerWidget::route_drag_event(const v
     m_drag->hover = drop_target_at(p->position);
   } else if (p->action == vemo_ui::PointerAction::Release && p->button == vemo_ui::PointerButton::Primary) {
     drop(p->position);
+    apply_reports();
+    // What is under the pointer now shows its hover again.
+    (void)Widget::handle_event(vemo_ui::PointerEvent{vemo_ui::PointerAction::Move, p->position}, ctx);
     apply_reports();
   }
   // Other presses and releases do nothing while entries are dragged.
@@ -392,7 +396,7 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
   else if (std::holds_alternative<vemo_ui::PointerLeaveEvent>(event)) m_pointer.reset();
   if (over_pill() != was_over_pill) request_redraw();  // the pill stops or starts fading
   track_tip(event);
-  if (const auto routed = route_drag_event(event)) return *routed;
+  if (const auto routed = route_drag_event(event, ctx)) return *routed;
   // The press a drag could have begun from is over once the button is up.
   if (const auto* p = std::get_if<vemo_ui::PointerEvent>(&event);
       p && p->action == vemo_ui::PointerAction::Release && p->button == vemo_ui::PointerButton::Primary)

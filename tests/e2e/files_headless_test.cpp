@@ -250,6 +250,34 @@ TEST(FilesHeadless, DraggingAFavouriteRewritesTheFavouritesFile) {
   EXPECT_EQ(files.state()["location"], (dir / "home/Music").native());
 }
 
+TEST(FilesHeadless, AWholeDragThroughTheSocketMovesTheFileIntoTheFolder) {
+  TestDir dir({folder("F"), folder("F/Inbox"), file("F/note.txt", "n")});
+  FilesProcess files(dir, dir / "F");
+  ASSERT_TRUE(files.started());
+  const auto centre = [&](const std::string& id) {
+    const auto node = find_node(files.request({{"op", "a11y"}})["tree"], id);
+    EXPECT_TRUE(node) << id;
+    const json& b = (*node)["bounds"];
+    return std::pair<double, double>{b[0].get<double>() + 40, b[1].get<double>() + b[3].get<double>() / 2};
+  };
+  const auto [fx, fy] = centre("file_row:1");  // note.txt, after the folder
+  const auto [tx, ty] = centre("file_row:0");  // Inbox
+  const auto pointer = [&](const char* event, double x, double y) {
+    files.request({{"op", "pointer"}, {"event", event}, {"x", x}, {"y", y}, {"button", "primary"}});
+  };
+  pointer("press", fx, fy);
+  pointer("move", fx + 12, fy - 4);
+  EXPECT_EQ(files.state()["drag"]["items"], json::array({(dir / "F/note.txt").native()}));
+  pointer("move", tx, ty);
+  EXPECT_EQ(files.state()["drag"]["hover"], (dir / "F/Inbox").native());
+  pointer("release", tx, ty);
+  const json state = files.state();
+  EXPECT_TRUE(state["drag"].is_null());
+  EXPECT_EQ(state["entries"], json::array({"Inbox"}));
+  EXPECT_EQ(state["status"], "Moved 1 item to \u201cInbox\u201d");
+  EXPECT_TRUE(std::filesystem::exists(dir / "F/Inbox/note.txt"));
+}
+
 // The left edge of the places in the window's accessible tree (0 once they are all in), or
 // nothing while they are not on screen.
 std::optional<double> places_left(const FilesProcess& files) {
