@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +137,31 @@ void act(FileExplorerWidget& app, std::string_view scenario, vemo_ui::Size size)
   }
   if (scenario == "select")
     app.deliver(vemo_ui::PointerEvent{PointerAction::Move, {560, 0.35 * size.height}}, size);
+  if (scenario == "reorder") app.update(msg::MoveFavorite{4, 1});
+  if (scenario == "pin") {
+    // The folder held over the places, where letting go would make it a favourite.
+    const auto& entries = app.entries();
+    const auto folder = std::find_if(entries.begin(), entries.end(),
+                                     [](const auto& e) { return e.is_dir && e.name == "Development"; });
+    if (folder != entries.end()) {
+      const vemo_ui::Point at{150, 300};
+      app.update(msg::StartDrag{folder->path.fs(), true, at});
+      app.deliver(vemo_ui::PointerEvent{PointerAction::Move, at}, size);
+    }
+  }
+  if (scenario == "dropmove" && app.file_view() != nullptr) {
+    // The first file is dropped on the first folder, and moves there.
+    const auto& entries = app.entries();
+    const auto file = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return !e.is_dir; });
+    const auto folder = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.is_dir; });
+    if (file != entries.end() && folder != entries.end()) {
+      const vemo_ui::Rect target = app.file_view()->geometry().item_rect(static_cast<std::size_t>(folder - entries.begin()));
+      const vemo_ui::Point at{target.x + std::min(target.width / 2, 120.0), target.center().y};
+      app.update(msg::StartDrag{file->path.fs(), false, at});
+      app.deliver(vemo_ui::PointerEvent{PointerAction::Move, at}, size);
+      app.deliver(vemo_ui::PointerEvent{PointerAction::Release, at}, size);
+    }
+  }
 }
 
 }  // namespace
