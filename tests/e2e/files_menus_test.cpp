@@ -368,6 +368,14 @@ TEST(FilesPictures, ScenariosOpenWhatTheyNameAndAnUnknownOneShowsThePlainFolder)
   EXPECT_EQ(be32(16), 800u);
   EXPECT_EQ(be32(20), 600u);
   EXPECT_TRUE(fs::exists(dir / "vemo-files-thumbnails-demo" / "The Lantern-Keeper.epub"));
+
+  // Drags: a folder held over the places; the first file dropped onto the first folder moves.
+  fs::create_directory(dir / "W/Development");
+  const std::string before_drags = shot(dir, "");
+  EXPECT_NE(shot(dir, "pin"), before_drags);
+  EXPECT_NE(shot(dir, "dropmove"), before_drags);
+  EXPECT_TRUE(fs::exists(dir / "W/Development/a.txt"));
+  EXPECT_FALSE(fs::exists(dir / "W/a.txt"));
 }
 
 }  // namespace
