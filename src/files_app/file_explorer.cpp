@@ -131,6 +131,7 @@ bool changes_files(const Message& message) {
          std::holds_alternative<msg::Cut>(message) || std::holds_alternative<msg::Paste>(message) ||
          std::holds_alternative<msg::ExtractHere>(message) || std::holds_alternative<msg::Compress>(message) ||
          std::holds_alternative<msg::NewFromTemplate>(message) || std::holds_alternative<msg::MoveToFolder>(message) ||
+         std::holds_alternative<msg::DropFiles>(message) ||
          // no drag begins in an archive: neither its candidate nor its start
          std::holds_alternative<msg::PressItem>(message) || std::holds_alternative<msg::StartDrag>(message);
 }

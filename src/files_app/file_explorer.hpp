@@ -377,6 +377,11 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::vector<std::filesystem::path> selected_paths() const;
   std::vector<actions::Resource> template_resources(bool can_hold_new_entries) const;
   std::uint64_t paste_clipboard();
+  // Copies or moves `sources` into `destination` as pasting does (never replacing, a taken name
+  // numbered); `from_clipboard`: a cut's failures go back on the clipboard.
+  std::uint64_t transfer_into(std::vector<std::filesystem::path> sources, std::filesystem::path destination, bool move,
+                              bool from_clipboard);
+  bool apply(const msg::DropFiles& m);
   void permanently_delete(const std::vector<std::filesystem::path>& paths);
   void empty_trash();
   // Selects `path` alone after a reload and starts renaming it.

@@ -404,6 +404,19 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
   if (const auto routed = route_sheet_event(event, ctx)) return *routed;
   if (const auto routed = route_menu_event(event, ctx)) return *routed;
   if (const auto routed = route_operation_panel_event(event)) return *routed;
+  // Files from another application: into the folder they were dropped on, else the one shown.
+  if (const auto* dropped = std::get_if<vemo_ui::FilesDroppedEvent>(&event)) {
+    std::optional<std::filesystem::path> into;
+    if (m_content_rect.contains(dropped->position) && !sidebar_covers_content())
+      for (const auto& target : *m_view_cells.drop_targets)
+        if (target.rect.contains(dropped->position)) {
+          into = target.folder;
+          break;
+        }
+    std::vector<std::filesystem::path> paths(dropped->paths.begin(), dropped->paths.end());
+    update(msg::DropFiles{std::move(paths), std::move(into), dropped->mods.shift});
+    return vemo_ui::EventResult::Handled;
+  }
   if (const auto routed = route_rename_event(event, ctx)) return *routed;
   // The window's keys come before the scroll area's own (Home and End move the cursor
   // rather than the view); what the map leaves alone goes on to the children.

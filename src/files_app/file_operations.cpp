@@ -107,13 +107,18 @@ std::size_t succeeded(const std::vector<fileops::ItemOutcome>& outcomes) {
 
 std::uint64_t FileExplorerWidget::paste_clipboard() {
   const bool cut = m_clipboard.cut;
-  const TransferMode mode = cut ? TransferMode::Move : TransferMode::Copy;
   std::vector<fs::path> sources = m_clipboard.paths;
   // The items of a cut are on their way: the clipboard holds them again only if their move
   // fails (or is cancelled before they were reached), so a second paste cannot race the first.
   if (cut) m_clipboard.paths.clear();
-  const fs::path destination = m_location;
-  const OperationKind kind = cut ? OperationKind::Move : OperationKind::Copy;
+  return transfer_into(std::move(sources), m_location, cut, true);
+}
+
+std::uint64_t FileExplorerWidget::transfer_into(std::vector<fs::path> sources, fs::path destination, bool move,
+                                                bool from_clipboard) {
+  const TransferMode mode = move ? TransferMode::Move : TransferMode::Copy;
+  const bool cut = move && from_clipboard;
+  const OperationKind kind = move ? OperationKind::Move : OperationKind::Copy;
   return start_operation(kind, sources.size(), [sources, destination, mode, cut, kind](fileops::TransferProgress& progress) {
     auto outcomes = transfer_each(sources, destination, mode, progress);
     const bool cancelled = progress.cancelled();
@@ -149,6 +154,25 @@ std::uint64_t FileExplorerWidget::paste_clipboard() {
       }
     });
   });
+}
+
+bool FileExplorerWidget::apply(const msg::DropFiles& m) {
+  if (is_trash()) return false;
+  const fs::path target = m.into.value_or(m_location);
+  std::vector<fs::path> sources;
+  for (const fs::path& path : m.paths) {
+    if (path.empty() || !path.is_absolute()) continue;
+    // A move of an item already there, or of a folder into itself, has nothing to do.
+    if (m.move && (fileops::is_within(target, path) || model::same_components(path.parent_path(), target))) continue;
+    sources.push_back(path.lexically_normal());
+  }
+  if (sources.empty()) {
+    if (!m.move) return false;
+    set_status(i18n::tr("files-nothing-to-move"));
+    return true;
+  }
+  transfer_into(std::move(sources), target, m.move, false);
+  return true;
 }
 
 bool FileExplorerWidget::apply(const msg::Paste&) {

@@ -79,6 +79,8 @@ struct Copy {};
 struct Cut {};
 struct Paste {};
 struct MoveToFolder { std::vector<std::filesystem::path> paths; std::filesystem::path target; };
+// Files another application dropped: copied (moved with Shift) into `into`, or the folder shown.
+struct DropFiles { std::vector<std::filesystem::path> paths; std::optional<std::filesystem::path> into; bool move = false; };
 struct MoveToTrash {};
 struct UndoTrash {};
 struct RestoreFromTrash {};
@@ -131,7 +133,7 @@ using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::
                              msg::ToggleSortDirection, msg::SetViewMode, msg::ToggleHidden,
                              msg::SetItemSizeLevel, msg::OpenTerminal, msg::EditLocation, msg::BeginRename,
                              msg::SetRenameText, msg::CommitRename, msg::CancelRename, msg::NewFolder,
-                             msg::NewFromTemplate, msg::Copy, msg::Cut, msg::Paste, msg::MoveToFolder,
+                             msg::NewFromTemplate, msg::Copy, msg::Cut, msg::Paste, msg::MoveToFolder, msg::DropFiles,
                              msg::MoveToTrash, msg::UndoTrash, msg::RestoreFromTrash, msg::RequestEmptyTrash,
                              msg::RequestPermanentDelete, msg::OpenContextMenu, msg::OpenViewMenu, msg::OpenSortMenu,
                              msg::OpenTemplateMenu, msg::OpenPlaceMenu, msg::CloseMenu, msg::ShowShortcuts,

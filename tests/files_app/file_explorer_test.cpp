@@ -751,5 +751,29 @@ TEST_F(DragTest, OneFolderDroppedOnThePlacesBecomesAFavourite) {
   EXPECT_TRUE(std::filesystem::exists(dir / "A/y.txt"));
 }
 
+TEST_F(DragTest, FilesDroppedFromAnotherProgramAreCopiedOrWithShiftMoved) {
+  TestDir outside{{file("photo.jpg", "p"), file("list.txt", "l"), folder("album"), file("album/one.jpg", "1")}};
+  const auto drop = [&](std::vector<std::string> paths, vemo_ui::Point at, bool shift) {
+    window.send(vemo_ui::FilesDroppedEvent{std::move(paths), at, {.shift = shift}});
+    render();
+  };
+  // On empty space: into the folder shown, copied; a name already there is numbered.
+  std::ofstream(dir / "A/photo.jpg") << "mine";
+  drop({(outside / "photo.jpg").native(), (outside / "album").native()}, {900, 650}, false);
+  EXPECT_EQ(app.status_text(), "Pasted 2 items");
+  const auto text_of = [](const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  EXPECT_EQ(text_of(dir / "A/photo.jpg"), "mine");
+  EXPECT_EQ(text_of(dir / "A/photo 2.jpg"), "p");
+  EXPECT_TRUE(std::filesystem::exists(dir / "A/album/one.jpg"));
+  EXPECT_TRUE(std::filesystem::exists(outside / "photo.jpg"));
+  // On a folder, with Shift: moved into it.
+  drop({(outside / "list.txt").native()}, centre_of("E"), true);
+  EXPECT_TRUE(std::filesystem::exists(dir / "A/E/list.txt"));
+  EXPECT_FALSE(std::filesystem::exists(outside / "list.txt"));
+}
+
 }  // namespace
 }  // namespace vemo::app

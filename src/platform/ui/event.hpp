@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/ui/geometry.hpp"
 
@@ -69,8 +70,16 @@ struct FocusEvent {
 // The pointer left the window.
 struct PointerLeaveEvent {};
 
+// Files another application dropped onto the window: their paths, where the pointer was and
+// the modifiers held at the drop.
+struct FilesDroppedEvent {
+  std::vector<std::string> paths;
+  Point position;
+  Modifiers mods;
+};
+
 using Event = std::variant<KeyEvent, TextInputEvent, TextEditingEvent, PointerEvent, WheelEvent,
-                           FocusEvent, PointerLeaveEvent>;
+                           FocusEvent, PointerLeaveEvent, FilesDroppedEvent>;
 
 enum class EventResult { Ignored, Handled };
 

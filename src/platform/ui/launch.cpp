@@ -258,6 +258,27 @@ class WindowSession final : public Session {
                             sdl_keys::modifiers(SDL_GetModState())});
         return true;
       }
+      // A drop of files from another application: its paths one by one, then its end.
+      case SDL_DROPBEGIN: m_dropped.clear(); return false;
+      case SDL_DROPFILE:
+        if (e.drop.file != nullptr) {
+          m_dropped.emplace_back(e.drop.file);
+          SDL_free(e.drop.file);
+        }
+        return false;
+      case SDL_DROPTEXT:
+        if (e.drop.file != nullptr) SDL_free(e.drop.file);
+        return false;
+      case SDL_DROPCOMPLETE: {
+        if (m_dropped.empty()) return false;
+        // Where the pointer is now, in the window: the drop's own point.
+        int gx = 0, gy = 0, wx = 0, wy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        SDL_GetWindowPosition(m_window, &wx, &wy);
+        dispatch(FilesDroppedEvent{std::exchange(m_dropped, {}), to_logical(gx - wx, gy - wy),
+                                   sdl_keys::modifiers(SDL_GetModState())});
+        return true;
+      }
       default: return false;
     }
   }
@@ -349,6 +370,7 @@ class WindowSession final : public Session {
   Size m_logical;
   bool m_quit = false;
   bool m_close_from_window = false;  // the close button was pressed; its SDL_QUIT follows
+  std::vector<std::string> m_dropped;  // the paths of a drop that is still arriving
   bool m_animating = false;
   Instant m_last_frame{};
   CursorShape m_cursor_shape = CursorShape::Default;

@@ -186,6 +186,55 @@ TEST(Launch, DrawsTheEndStateOfAnAnimationWithoutInput) {
   EXPECT_EQ(draws, 4);
 }
 
+// A drop from another application arrives as its files one by one and then its end: the
+// root gets them as one event once the drop is complete, and nothing of a text drop.
+struct DropProbe final : Widget {
+  std::vector<FilesDroppedEvent>* drops;
+  EventResult handle_event(const Event& event, EventContext&) override {
+    if (const auto* dropped = std::get_if<FilesDroppedEvent>(&event)) drops->push_back(*dropped);
+    return EventResult::Handled;
+  }
+};
+
+TEST(Launch, FilesDroppedByAnotherApplicationArriveAsOneEvent) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  std::vector<FilesDroppedEvent> drops;
+  Launch launch;
+  launch.app_id = "org.vemo.LaunchTest";
+  launch.persisted_state = [](const persist::OpenRequest& r) { return persist::Document::in_memory(r.app_id); };
+  launch.factory = [&](const LaunchRequest&) -> tl::expected<std::unique_ptr<Widget>, std::string> {
+    auto root = std::make_unique<DropProbe>();
+    root->drops = &drops;
+    return root;
+  };
+  launch.on_started = [](std::shared_ptr<Host> host) {
+    host->post([](Session& s) {
+      const auto push = [](Uint32 type, const char* file) {
+        SDL_Event e{};
+        e.type = type;
+        e.drop.file = file != nullptr ? SDL_strdup(file) : nullptr;
+        SDL_PushEvent(&e);
+      };
+      push(SDL_DROPBEGIN, nullptr);
+      push(SDL_DROPFILE, "/home/u/photo one.jpg");
+      push(SDL_DROPTEXT, "some text");
+      push(SDL_DROPFILE, "/home/u/notes.txt");
+      push(SDL_DROPCOMPLETE, nullptr);
+      push(SDL_DROPBEGIN, nullptr);
+      push(SDL_DROPCOMPLETE, nullptr);  // an empty drop is nothing
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+      (void)s;
+    });
+  };
+  std::string program = "launch_test";
+  char* argv[] = {program.data(), nullptr};
+  ASSERT_TRUE(run(std::move(launch), 1, argv));
+  ASSERT_EQ(drops.size(), 1u);
+  EXPECT_EQ(drops[0].paths, (std::vector<std::string>{"/home/u/photo one.jpg", "/home/u/notes.txt"}));
+}
+
 TEST(Launch, FactoryFailureIsAPrintableError) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   Launch launch;
