@@ -411,7 +411,12 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
       return vemo_ui::EventResult::Handled;
     }
   }
+  const double offset_before = m_scroll->offset();
   vemo_ui::EventResult result = Widget::handle_event(event, ctx);
+  // The wheel under a held band scrolls the content beneath the pointer: the band reaches
+  // what is under the pointer now.
+  if (std::holds_alternative<vemo_ui::WheelEvent>(event) && m_view && m_view->banding())
+    m_view->scroll_band(m_scroll->offset() - offset_before);
   apply_reports();
   drain_control_invocations();
   if (result == vemo_ui::EventResult::Handled) return result;

@@ -445,14 +445,22 @@ TEST_F(FileExplorerTest, ARubberBandAtTheBottomEdgeScrollsAndSelectsBeyondTheScr
     window.frame();
     render();
   }
-  const double scrolled = top - app.file_view()->bounds().y;
-  EXPECT_GT(scrolled, 300);
+  EXPECT_GT(top - app.file_view()->bounds().y, 300);
   // The band still begins at the press, in the content: the tile beside it is in it, and so
   // is one that lay below the window at the press.
   EXPECT_TRUE(app.selection().is_selected(1));
   EXPECT_TRUE(app.selection().is_selected(beyond)) << beyond;
   EXPECT_FALSE(app.selection().is_selected(0));
-  window.send(vemo_ui::PointerEvent{vemo_ui::PointerAction::Release, {gap.x + 200, 695}});
+  // The wheel moves the content under the held band, and the band's end with it.
+  window.send(vemo_ui::PointerEvent{vemo_ui::PointerAction::Move, {gap.x + 200, 400}});
+  render();
+  const std::size_t held = app.selection().count();
+  EXPECT_EQ(window.send(vemo_ui::WheelEvent{{gap.x + 200, 400}, 0, -3}), vemo_ui::EventResult::Handled);
+  render();
+  EXPECT_LT(app.selection().count(), held);
+  EXPECT_TRUE(app.selection().is_selected(1));
+  const double scrolled = top - app.file_view()->bounds().y;
+  window.send(vemo_ui::PointerEvent{vemo_ui::PointerAction::Release, {gap.x + 200, 400}});
   EXPECT_FALSE(app.needs_animation_frame());
   window.advance(16ms);
   window.frame();
