@@ -128,6 +128,18 @@ void add_menu_json(const FileExplorerWidget& app, json& state) {
 
 }  // namespace
 
+namespace {
+
+// The rubber band held over the files (window coordinates), or null.
+json rubber_band_json(const FileExplorerWidget& app) {
+  const auto* view = app.file_view();
+  const auto band = view ? view->band_rect() : std::nullopt;
+  if (!band) return json();
+  return {{"x", band->x}, {"y", band->y}, {"width", band->width}, {"height", band->height}};
+}
+
+}  // namespace
+
 json state_json(const FileExplorerWidget& app) {
   json entries = json::array();
   for (const auto& e : app.entries()) entries.push_back(e.name);
@@ -136,6 +148,7 @@ json state_json(const FileExplorerWidget& app) {
              {"entries", entries},
              {"selection", selection.selected()},
              {"cursor", selection.cursor() ? json(*selection.cursor()) : json()},
+             {"rubber_band", rubber_band_json(app)},
              {"status", app.status_text() ? json(*app.status_text()) : json()},
              {"pill", app.pill_text()},
              {"title", app.window_title().value_or("")},

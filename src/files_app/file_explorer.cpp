@@ -320,6 +320,32 @@ void FileExplorerWidget::drop(vemo_ui::Point p) {
     update(msg::AddFavorite{drag.origin});
 }
 
+bool FileExplorerWidget::apply(const msg::BeginBand&) {
+  m_band_base = m_selection;
+  m_last_click.reset();
+  m_drag_candidate.reset();
+  return false;
+}
+
+bool FileExplorerWidget::apply(const msg::SelectBand& m) {
+  // A band over another listing than this one (the folder was read again) selects nothing.
+  if (m.block.count != m_entries.size()) return false;
+  if (!m_band_base) m_band_base = m_selection;
+  auto selection = views::band_selection(*m_band_base, m.block, m.mode, m.cursor);
+  if (selection == m_selection) return false;
+  m_selection = std::move(selection);
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::EndBand& m) {
+  const auto base = std::exchange(m_band_base, std::nullopt);
+  m_band_scrolled_at.reset();
+  if (!m.cancelled || !base || *base == m_selection) return false;
+  m_selection = *base;
+  m_selection.truncate(m_entries.size());
+  return true;
+}
+
 bool FileExplorerWidget::apply(const msg::MoveCursorTo& m) {
   if (m.index >= m_entries.size()) return false;
   m_selection.move_to(m.index, m.extend ? vemo_ui::SelectionModel::Extend::Yes : vemo_ui::SelectionModel::Extend::No);

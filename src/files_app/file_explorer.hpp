@@ -243,6 +243,12 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::ContextOnRow& m);
   bool apply(const msg::PressItem& m);
   bool apply(const msg::StartDrag& m);
+  bool apply(const msg::BeginBand& m);
+  bool apply(const msg::SelectBand& m);
+  bool apply(const msg::EndBand& m);
+  // One step of the scrolling a rubber band asks for near the top or bottom edge.
+  void autoscroll_band();
+  double band_autoscroll() const;
   bool apply(const msg::MoveCursorTo& m);
   bool apply(const msg::FindAhead& m);
   bool apply(const msg::OpenTyped& m);
@@ -471,6 +477,9 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::optional<vemo_ui::EventResult> route_drag_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx);
   void drop(vemo_ui::Point p);
   void draw_drag(vemo_ui::Painter& painter);
+  // The selection as it was when a rubber band began; the band's selection is made from it.
+  std::optional<vemo_ui::SelectionModel> m_band_base;
+  std::optional<vemo_ui::Instant> m_band_scrolled_at;
 
   FocusArea m_focus_area = FocusArea::Content;
 

@@ -75,6 +75,7 @@ void FileExplorerWidget::sync(vemo_ui::FrameContext& ctx) {
   periodic_refresh();
   m_shell->sync(ctx);
   m_scroll->sync(ctx);  // a held scroll bar trough pages on
+  autoscroll_band();
   if (m_tip && !m_tip->shown && m_now >= m_tip->since + tooltip_delay) {
     // Shown only while the name it was found for is still there and still cut.
     if (m_tip->index < m_entries.size() && m_view && m_view->cut_name_at(m_tip->at) == m_tip->index) {
@@ -275,7 +276,7 @@ void FileExplorerWidget::track_tip(const vemo_ui::Event& event) {
   // Only a pointer moving over the files with nothing open above them finds a name; a press,
   // a key, the wheel or leaving the window puts the tip away.
   if (pointer && pointer->action == vemo_ui::PointerAction::Move && m_view && !m_sheet && open_menu() == nullptr &&
-      !m_drag_candidate && !m_drag && !sidebar_covers_content() && m_content_rect.contains(pointer->position))
+      !m_drag_candidate && !m_drag && !m_view->banding() && !sidebar_covers_content() && m_content_rect.contains(pointer->position))
     under = m_view->cut_name_at(pointer->position);
   if (!under) {
     m_tip.reset();
@@ -474,6 +475,13 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
     return m_view_mode == ViewMode::Grid && !key.mods.primary() && !key.mods.alt &&
            (key.key == "ArrowUp" || key.key == "ArrowDown" || key.key == "ArrowLeft" || key.key == "ArrowRight");
   };
+  // Escape under a held rubber band cancels the band rather than clearing the selection.
+  if (const auto* key = std::get_if<vemo_ui::KeyEvent>(&event);
+      key && key->state == vemo_ui::KeyState::Pressed && key->key == "Escape" && m_view && m_view->banding()) {
+    m_view->cancel_band();
+    apply_reports();
+    return vemo_ui::EventResult::Handled;
+  }
   if (const auto* key = std::get_if<vemo_ui::KeyEvent>(&event);
       key && key->state == vemo_ui::KeyState::Pressed && !grid_arrow(*key)) {
     if (const auto message = message_for_key(*key)) {
@@ -481,7 +489,12 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
       return vemo_ui::EventResult::Handled;
     }
   }
+  const double offset_before = m_scroll->offset();
   vemo_ui::EventResult result = Widget::handle_event(event, ctx);
+  // The wheel under a held band scrolls the content beneath the pointer: the band reaches
+  // what is under the pointer now.
+  if (std::holds_alternative<vemo_ui::WheelEvent>(event) && m_view && m_view->banding())
+    m_view->scroll_band(m_scroll->offset() - offset_before);
   apply_reports();
   drain_control_invocations();
   if (result == vemo_ui::EventResult::Handled) return result;
@@ -538,6 +551,9 @@ void FileExplorerWidget::apply_reports() {
             else update(msg::PressOutside{});
             update(msg::OpenContextMenu{m_pointer});
           } else if constexpr (std::is_same_v<E, ev::CursorMoved>) update(msg::MoveCursorTo{e.index, e.extend});
+          else if constexpr (std::is_same_v<E, ev::BandStarted>) update(msg::BeginBand{});
+          else if constexpr (std::is_same_v<E, ev::BandChanged>) update(msg::SelectBand{e.block, e.mode, e.cursor});
+          else if constexpr (std::is_same_v<E, ev::BandEnded>) update(msg::EndBand{e.cancelled});
           else if constexpr (std::is_same_v<E, ev::SortColumnClicked>) {
             // The column that already sorts turns the order around.
             if (e.key == m_sort_key) update(msg::ToggleSortDirection{});
@@ -572,9 +588,36 @@ std::optional<std::string> FileExplorerWidget::window_title() const {
   return i18n::tr_args("files-window-title", {{"folder", folder}});
 }
 
+double FileExplorerWidget::band_autoscroll() const {
+  if (!m_view || !m_view->banding()) return 0;
+  const double speed = m_view->band_autoscroll();
+  // Only while there is still somewhere to scroll to: at rest the window draws nothing.
+  if ((speed < 0 && m_scroll->offset() <= 0) || (speed > 0 && m_scroll->offset() >= m_scroll->max_offset())) return 0;
+  return speed;
+}
+
+void FileExplorerWidget::autoscroll_band() {
+  const double speed = band_autoscroll();
+  if (speed == 0) {
+    m_band_scrolled_at.reset();
+    return;
+  }
+  // The first frame only starts the clock; a late frame moves at most a twentieth of a second.
+  const auto last = std::exchange(m_band_scrolled_at, m_now);
+  if (!last) return;
+  const double seconds = std::clamp(std::chrono::duration<double>(m_now - *last).count(), 0.0, 0.05);
+  const double before = m_scroll->offset();
+  m_scroll->set_offset(before + speed * seconds);
+  const double moved = m_scroll->offset() - before;
+  if (moved == 0) return;
+  m_view->scroll_band(moved);
+  apply_reports();
+  request_redraw();
+}
+
 bool FileExplorerWidget::needs_animation_frame() const {
   // While thumbnails are being made the frames poll for them.
-  return loading_shown() || (!m_reduced_motion && m_bubble.is_fading(m_now)) || (m_thumbnails && m_thumbnails->pending() > 0) ||
+  return loading_shown() || band_autoscroll() != 0 || (!m_reduced_motion && m_bubble.is_fading(m_now)) || (m_thumbnails && m_thumbnails->pending() > 0) ||
          Widget::needs_animation_frame();
 }
 

@@ -9,6 +9,7 @@
 
 #include "model/sorting.hpp"
 #include "platform/ui/geometry.hpp"
+#include "views/file_view/file_view_geometry.hpp"
 
 namespace vemo::app {
 
@@ -41,6 +42,11 @@ struct ContextOnRow { std::size_t row; };
 struct PressItem { std::filesystem::path path; vemo_ui::Point position; bool is_folder = false; };
 // The pointer left the press position with the button held.
 struct StartDrag { std::filesystem::path path; bool is_folder = false; vemo_ui::Point position; };
+// A rubber band drawn from empty space: it begins over the current selection, selects by what
+// it touches (see views::band_selection), and ends, or is cancelled back to where it began.
+struct BeginBand {};
+struct SelectBand { views::ItemBlock block; views::BandMode mode = views::BandMode::Replace; std::optional<std::size_t> cursor; };
+struct EndBand { bool cancelled = false; };
 // The grid's arrow keys: the cursor to this index, extending the selection with Shift.
 struct MoveCursorTo { std::size_t index; bool extend = false; };
 // Letters typed over the file view: the cursor goes to the next name that starts with them.
@@ -142,6 +148,7 @@ using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::
                              msg::CancelAllOperations, msg::ShowOperations, msg::ExtractHere, msg::ExtractArchive,
                              msg::Compress, msg::KeepOffline, msg::UseAutomaticStorage, msg::FreeLocalSpace,
                              msg::RetryDownload, msg::ConfirmDestructiveEviction, msg::ShowAvailability,
-                             msg::ShowFolders, msg::ShowItems, msg::ShowItemProperties>;
+                             msg::ShowFolders, msg::ShowItems, msg::ShowItemProperties, msg::BeginBand,
+                             msg::SelectBand, msg::EndBand>;
 
 }  // namespace vemo::app

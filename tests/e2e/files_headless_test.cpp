@@ -174,6 +174,39 @@ TEST(FilesHeadless, DraggingTheScrollBarThumbShowsTheLastEntriesAboveThePill) {
   EXPECT_EQ(files.state()["selection"], json::array()) << "no press reached a row under the bar";
 }
 
+// A rubber band pulled with the pointer from below the rows up over three of them selects
+// those three; `state` shows the band while it is held.
+TEST(FilesHeadless, ARubberBandDraggedOverThreeRowsSelectsThem) {
+  TestDir dir({folder("F"), file("F/a.txt"), file("F/b.txt"), file("F/c.txt"), file("F/d.txt"), file("F/e.txt")});
+  FilesProcess files(dir, dir / "F");
+  ASSERT_TRUE(files.started());
+  const json tree = files.request({{"op", "a11y"}})["tree"];
+  const auto row = [&](int i) {
+    const auto node = find_node(tree, "file_row:" + std::to_string(i));
+    EXPECT_TRUE(node);
+    return node ? (*node)["bounds"].get<std::array<double, 4>>() : std::array<double, 4>{};
+  };
+  const auto [x, y4, width, height] = row(4);
+  const double below = y4 + height + 30, on_row_2 = row(2)[1] + height / 2;
+  const auto pointer = [&](const char* event, double py) {
+    files.request({{"op", "pointer"}, {"event", event}, {"x", x + width / 2}, {"y", py}, {"button", "primary"}});
+  };
+  pointer("move", below);
+  pointer("press", below);
+  pointer("move", (below + on_row_2) / 2);
+  pointer("move", on_row_2);
+  json state = files.state();
+  EXPECT_EQ(state["selection"], json::array({2, 3, 4}));
+  ASSERT_TRUE(state["rubber_band"].is_object()) << state["rubber_band"];
+  EXPECT_DOUBLE_EQ(state["rubber_band"]["y"].get<double>(), on_row_2);
+  EXPECT_DOUBLE_EQ(state["rubber_band"]["height"].get<double>(), below - on_row_2);
+  pointer("release", on_row_2);
+  state = files.state();
+  EXPECT_EQ(state["selection"], json::array({2, 3, 4}));
+  EXPECT_EQ(state["cursor"], 2);
+  EXPECT_TRUE(state["rubber_band"].is_null());
+}
+
 TEST(FilesHeadless, BreadcrumbAndTypedPathWithCompletion) {
   TestDir dir({folder("P"), folder("P/Q"), folder("P/Q/R"), folder("P/inner"), folder("P/other")});
   FilesProcess files(dir, dir / "P/Q/R");

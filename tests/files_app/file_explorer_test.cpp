@@ -362,6 +362,112 @@ TEST_F(FileExplorerTest, ModifiedPressesSecondaryPressesAndTheSelectionADragCarr
   EXPECT_TRUE(app.selection().empty());
 }
 
+// A rubber band drawn with the pointer from below the rows: without a modifier it replaces
+// the selection, Shift adds to it, Ctrl or Super flip what it touches; Escape puts back the
+// selection it began on; a click there without a move changes nothing.
+TEST_F(FileExplorerTest, ARubberBandSelectsRowsAsItsModifiersSay) {
+  for (const char* name : {"a", "b", "c", "d", "e", "f"}) std::ofstream(dir / "D" / name) << name;
+  app.navigate(dir / "D");
+  auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(1000, 700);
+  ASSERT_TRUE(renderer);
+  const vemo_ui::Theme theme = vemo_ui::Theme::dark();
+  const auto render = [&] { renderer->render_resilient(app, theme, vemo_ui::Clock::now()); };
+  render();
+  ASSERT_EQ(app.entries().size(), 6u);
+  const auto& geometry = app.file_view()->geometry();
+  const vemo_ui::Point below{500, geometry.item_rect(5).bottom() + 40}, on_row_3{480, geometry.item_rect(3).center().y};
+  using vemo_ui::PointerAction;
+  const auto pointer = [&](PointerAction action, vemo_ui::Point at, vemo_ui::Modifiers mods) {
+    return window.send(vemo_ui::PointerEvent{action, at, vemo_ui::PointerButton::Primary, mods});
+  };
+  struct Case {
+    const char* what;
+    vemo_ui::Modifiers mods;
+    bool escape;
+    std::vector<std::size_t> selected;
+    std::optional<std::size_t> cursor;
+  };
+  const Case cases[] = {
+      {"plain replaces", {}, false, {3, 4, 5}, 3},
+      {"Shift adds", {.shift = true}, false, {0, 4, 3, 5}, 3},
+      {"Ctrl flips", {.control = true}, false, {0, 3, 5}, 3},
+      {"Super flips", {.super = true}, false, {0, 3, 5}, 3},
+      {"Escape cancels", {.shift = true}, true, {0, 4}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app.update(msg::ClearSelection{});
+    app.update(msg::PressRow{0});
+    app.update(msg::PressRow{4, true, false});
+    render();
+    pointer(PointerAction::Press, below, c.mods);
+    pointer(PointerAction::Move, on_row_3, c.mods);
+    render();
+    if (c.escape) EXPECT_EQ(window.key("Escape"), vemo_ui::EventResult::Handled);
+    EXPECT_EQ(pointer(PointerAction::Release, on_row_3, c.mods), c.escape ? vemo_ui::EventResult::Ignored
+                                                                           : vemo_ui::EventResult::Handled);
+    render();
+    EXPECT_EQ(app.selection().selected(), c.selected);
+    EXPECT_EQ(app.selection().cursor(), c.cursor);
+    EXPECT_EQ(app.file_view()->selection(), app.selection()) << "the view shows what the window holds";
+    EXPECT_EQ(app.location(), dir / "D") << "nothing opened";
+  }
+  pointer(PointerAction::Press, below, {});
+  pointer(PointerAction::Release, below, {});
+  EXPECT_EQ(app.selection().selected(), (std::vector<std::size_t>{0, 4}));
+}
+
+// Held at the bottom edge of a long grid, the band scrolls the view, frame after frame, and
+// selects tiles that were below the window when it began; at rest nothing asks for frames.
+TEST_F(FileExplorerTest, ARubberBandAtTheBottomEdgeScrollsAndSelectsBeyondTheScreen) {
+  for (int i = 0; i < 400; ++i) std::ofstream(dir / "D" / ("f" + std::to_string(1000 + i)));
+  app.navigate(dir / "D");
+  app.update(msg::SetViewMode{ViewMode::Grid});
+  auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(1000, 700);
+  ASSERT_TRUE(renderer);
+  const vemo_ui::Theme theme = vemo_ui::Theme::dark();
+  const auto render = [&] { renderer->render_resilient(app, theme, vemo_ui::Clock::now()); };
+  render();
+  ASSERT_EQ(app.entries().size(), 400u);
+  const auto& geometry = app.file_view()->geometry();
+  const vemo_ui::Rect first = geometry.item_rect(0);
+  const vemo_ui::Point gap{first.right() + geometry.gap() / 2, first.center().y};
+  const double top = app.file_view()->bounds().y;
+  // The first tile of the second column that lies below the window.
+  std::size_t beyond = 1;
+  while (geometry.item_rect(beyond).y < 700) beyond += geometry.columns();
+  EXPECT_FALSE(app.needs_animation_frame());
+  window.send(vemo_ui::PointerEvent{vemo_ui::PointerAction::Press, gap});
+  window.send(vemo_ui::PointerEvent{vemo_ui::PointerAction::Move, {gap.x + 200, 695}});
+  EXPECT_TRUE(app.needs_animation_frame());
+  for (int i = 0; i < 40; ++i) {
+    window.advance(50ms);
+    window.frame();
+    render();
+  }
+  EXPECT_GT(top - app.file_view()->bounds().y, 300);
+  // The band still begins at the press, in the content: the tile beside it is in it, and so
+  // is one that lay below the window at the press.
+  EXPECT_TRUE(app.selection().is_selected(1));
+  EXPECT_TRUE(app.selection().is_selected(beyond)) << beyond;
+  EXPECT_FALSE(app.selection().is_selected(0));
+  // The wheel moves the content under the held band, and the band's end with it.
+  window.send(vemo_ui::PointerEvent{vemo_ui::PointerAction::Move, {gap.x + 200, 400}});
+  render();
+  const std::size_t held = app.selection().count();
+  EXPECT_EQ(window.send(vemo_ui::WheelEvent{{gap.x + 200, 400}, 0, -3}), vemo_ui::EventResult::Handled);
+  render();
+  EXPECT_LT(app.selection().count(), held);
+  EXPECT_TRUE(app.selection().is_selected(1));
+  const double scrolled = top - app.file_view()->bounds().y;
+  window.send(vemo_ui::PointerEvent{vemo_ui::PointerAction::Release, {gap.x + 200, 400}});
+  EXPECT_FALSE(app.needs_animation_frame());
+  window.advance(16ms);
+  window.frame();
+  render();
+  EXPECT_DOUBLE_EQ(top - app.file_view()->bounds().y, scrolled) << "no scrolling once let go";
+}
+
 TEST_F(FileExplorerTest, ControlWithTheWheelStepsTheItemSizeWithinItsRange) {
   const auto wheel = [&](double dy, bool control) {
     return window.send(vemo_ui::WheelEvent{{300, 300}, 0, dy, {.control = control}});

@@ -1,5 +1,7 @@
 #include "views/file_view/file_view_geometry.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "platform/ui/text_renderer.hpp"
@@ -128,6 +130,49 @@ TEST(FileViewGeometry, VisibleRangeCoversTheScreenAndOneRowAround) {
   EXPECT_EQ(grid.visible_range(Rect{0, 10 + 120 * 10, 1000, 240}), (IndexRange{9 * 7, 13 * 7}));
   const FileViewGeometry empty(FileLayout::Grid, Rect{0, 0, 1000, 0}, 1, 1, 0);
   EXPECT_EQ(empty.visible_range(Rect{0, 0, 1000, 500}), (IndexRange{0, 0}));
+}
+
+// A rubber band touches the rows as their highlight is drawn (6 in from the sides, 2 in from
+// the row's band) and whole tiles; an edge alone touches nothing.
+TEST(FileViewGeometry, ABandTouchesTheEntriesItOverlaps) {
+  struct Case {
+    const char* what;
+    FileLayout layout;
+    Rect band;
+    std::vector<std::size_t> touched;
+  };
+  // List: 700 wide, rows 34 high below a 30 header; row i drawn from 32 + 34·i to 62 + 34·i.
+  // Grid: 1000 wide, 7 columns of 112 × 104 tiles 16 apart from (10, 10): 0 … 6, then 7 … 9.
+  const Case cases[] = {
+      {"list, two rows", FileLayout::List, {100, 40, 50, 60}, {0, 1}},
+      {"list, ends on the next row's edge", FileLayout::List, {100, 61, 50, 39}, {0, 1}},
+      {"list, wider than the view", FileLayout::List, {-50, 350, 900, 10}, {9}},
+      {"list, above the first row", FileLayout::List, {100, 0, 50, 32}, {}},
+      {"list, below the last row", FileLayout::List, {100, 371, 50, 200}, {}},
+      {"list, in the side margin", FileLayout::List, {0, 40, 6, 200}, {}},
+      {"list, zero size in a row", FileLayout::List, {100, 50, 0, 0}, {0}},
+      {"list, zero size between rows", FileLayout::List, {100, 63, 0, 0}, {}},
+      {"grid, two rows of three", FileLayout::Grid, {100, 50, 200, 100}, {0, 1, 2, 7, 8, 9}},
+      {"grid, wider than a column, past the last", FileLayout::Grid, {300, 120, 600, 80}, {9}},
+      {"grid, in a gap between columns", FileLayout::Grid, {123, 0, 14, 300}, {}},
+      {"grid, above the first row", FileLayout::Grid, {0, 0, 1000, 10}, {}},
+      {"grid, below the last row", FileLayout::Grid, {0, 240, 1000, 100}, {}},
+      {"grid, zero size in a tile", FileLayout::Grid, {66, 62, 0, 0}, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FileViewGeometry g(c.layout, Rect{0, 0, c.layout == FileLayout::List ? 700.0 : 1000.0, 500}, 1, 1, 10);
+    const ItemBlock block = g.items_in(c.band);
+    EXPECT_EQ(block.indices(), c.touched);
+    EXPECT_EQ(block.empty(), c.touched.empty());
+    for (std::size_t i = 0; i < 12; ++i)
+      EXPECT_EQ(block.contains(i), std::find(c.touched.begin(), c.touched.end(), i) != c.touched.end()) << i;
+  }
+  // A hundred thousand entries: the block comes from the layout, whatever lies under it.
+  const FileViewGeometry big(FileLayout::List, Rect{0, 0, 700, 0}, 1, 1, 100000);
+  const ItemBlock all = big.items_in(Rect{10, 40 + 34 * 500, 100, 34.0 * 200000});
+  EXPECT_EQ(all.first_row, 500u);
+  EXPECT_EQ(all.last_row, 100000u);
 }
 
 }  // namespace

@@ -112,6 +112,72 @@ TEST(FileView, ADragStartsOnlyBeyondSixPixels) {
   EXPECT_EQ(f.view.hover(), 0u);
 }
 
+// A band from empty space, in list rows 0 … 4 (30 … 200) of a view 400 high.
+TEST(FileView, ABandFromEmptySpaceSelectsWhatItTouchesUntilLetGo) {
+  ViewFixture f(5, FileLayout::List, Rect{0, 0, 700, 400});
+  const Point empty{300, 300};
+  EXPECT_EQ(f.ui.press(f.view, empty), vemo_ui::EventResult::Ignored);
+  f.move({303, 302});  // within the threshold: still a click
+  EXPECT_TRUE(f.take().empty());
+  EXPECT_FALSE(f.view.band_rect());
+  f.move({300, row(3).y});
+  const auto block = [](std::size_t first, std::size_t last) { return ItemBlock{first, last, 0, 1, 1, 5}; };
+  EXPECT_EQ(f.take(), (std::vector<FileViewEvent>{ev::BandStarted{}, ev::BandChanged{block(3, 5), BandMode::Replace, 3}}));
+  EXPECT_EQ(f.view.selection().selected(), (std::vector<std::size_t>{3, 4}));
+  EXPECT_EQ(f.view.band_rect(), Rect::from_edges(300, row(3).y, 300, 300));
+  f.move({320, row(1).y});
+  f.move({330, row(1).y + 3});  // the same rows: nothing new to report
+  EXPECT_EQ(f.take(), (std::vector<FileViewEvent>{ev::BandChanged{block(1, 5), BandMode::Replace, 1}}));
+  EXPECT_EQ(f.view.selection().cursor(), 1u);
+  EXPECT_EQ(f.ui.release(f.view, {330, row(1).y}), vemo_ui::EventResult::Handled);
+  EXPECT_EQ(f.take(), (std::vector<FileViewEvent>{ev::BandEnded{false}}));
+  EXPECT_FALSE(f.view.band_rect());
+  EXPECT_EQ(f.view.selection().selected(), (std::vector<std::size_t>{1, 2, 3, 4}));
+
+  // Below the entries, where the scroll area is taller than the view, Ctrl flips what the
+  // band touches; Escape puts back the selection from before the press.
+  f.view.set_visible_rect(Rect{0, 0, 700, 600});
+  f.ui.press(f.view, {300, 500}, PointerButton::Primary, {.control = true});
+  EXPECT_TRUE(f.view.wants_pointer_capture());
+  f.move({300, row(3).y});
+  EXPECT_EQ(f.take(), (std::vector<FileViewEvent>{ev::BandStarted{}, ev::BandChanged{block(3, 5), BandMode::Toggle, 3}}));
+  EXPECT_EQ(f.view.selection().selected(), (std::vector<std::size_t>{1, 2}));
+  EXPECT_EQ(f.ui.key(f.view, "Escape"), vemo_ui::EventResult::Handled);
+  EXPECT_EQ(f.take(), (std::vector<FileViewEvent>{ev::BandEnded{true}}));
+  EXPECT_EQ(f.view.selection().selected(), (std::vector<std::size_t>{1, 2, 3, 4}));
+  EXPECT_FALSE(f.view.wants_pointer_capture());
+
+  // A click on empty space, without a move, reports nothing and leaves the selection.
+  f.ui.press(f.view, empty);
+  EXPECT_EQ(f.ui.release(f.view, empty), vemo_ui::EventResult::Ignored);
+  EXPECT_TRUE(f.take().empty());
+  EXPECT_EQ(f.view.selection().count(), 4u);
+}
+
+// Held near the top or the bottom of what the scroll area shows, the band asks to scroll; when
+// the content moves under it, it keeps its start and reaches further. Grid of 7 columns, tiles
+// 112 × 104 with gaps of 16 from (10, 10), scrolled by 1000.
+TEST(FileView, ABandHeldNearAnEdgeAsksToScrollAndKeepsItsStartInTheContent) {
+  ViewFixture f(100, FileLayout::Grid, Rect{0, -1000, 1000, 1810});
+  f.view.set_visible_rect(Rect{0, 0, 1000, 300});
+  f.ui.press(f.view, {130, 150});  // the gap after column 0, in tile row 9
+  f.move({400, 290});              // 14 into the bottom zone
+  EXPECT_EQ(f.view.selection().selected(), (std::vector<std::size_t>{64, 65, 66, 71, 72, 73}));
+  EXPECT_DOUBLE_EQ(f.view.band_autoscroll(), 120 + 12 * 14);
+  f.move({400, 10});
+  EXPECT_DOUBLE_EQ(f.view.band_autoscroll(), -(120 + 12 * 14));
+  f.move({400, 200});
+  EXPECT_EQ(f.view.band_autoscroll(), 0);
+  f.move({400, 290});
+  f.take();
+  f.view.scroll_band(120);  // one tile row
+  EXPECT_EQ(f.view.selection().selected(), (std::vector<std::size_t>{64, 65, 66, 71, 72, 73, 78, 79, 80}));
+  EXPECT_EQ(f.view.selection().cursor(), 80u);
+  EXPECT_EQ(f.take(), (std::vector<FileViewEvent>{ev::BandChanged{ItemBlock{9, 12, 1, 4, 7, 100}, BandMode::Replace, 80}}));
+  f.ui.release(f.view, {400, 290});
+  EXPECT_EQ(f.view.band_autoscroll(), 0);
+}
+
 TEST(FileView, GridArrowKeysMoveByTilesAndRows) {
   // 300 wide: two columns.
   ViewFixture f(5, FileLayout::Grid, Rect{0, 0, 300, 400});

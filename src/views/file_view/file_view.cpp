@@ -26,6 +26,8 @@ namespace {
 
 constexpr std::string_view ellipsis = "\u2026";
 constexpr double drag_threshold = 6;
+constexpr double band_threshold = 4;
+constexpr double autoscroll_zone = 24;
 
 const std::vector<model::FileEntry> no_entries;
 
@@ -302,8 +304,11 @@ const std::vector<model::FileEntry>& FileView::entries() const {
 
 void FileView::configure(FileViewState state) {
   state.zoom = std::clamp(state.zoom, 0.5, 3.0);
-  if (state.entries != m_state.entries || (state.entries && state.entries->size() != entries().size()))
-    m_hover.reset();
+  const bool other_entries =
+      state.entries != m_state.entries || (state.entries && state.entries->size() != entries().size());
+  if (other_entries) m_hover.reset();
+  // A band over entries that changed under it stops where it is.
+  if (other_entries && m_band) end_band(false);
   m_state = std::move(state);
   index_selection();
   if (m_hover && *m_hover >= entries().size()) m_hover.reset();
@@ -375,6 +380,7 @@ void FileView::draw(vemo_ui::Painter& painter) {
     if (entry.is_dir) m_cells.drop_targets->push_back({entry.path.fs(), item});
   }
   draw_focus_ring(painter);
+  draw_band(painter);
   if (list) draw_header(painter);
 }
 
@@ -517,6 +523,10 @@ vemo_ui::EventResult FileView::handle_event(const vemo_ui::Event& event, vemo_ui
     return EventResult::Ignored;
   }
   if (const auto* key = std::get_if<vemo_ui::KeyEvent>(&event)) {
+    if (key->state == vemo_ui::KeyState::Pressed && key->key == "Escape" && banding()) {
+      cancel_band();
+      return EventResult::Handled;
+    }
     if (key->state != vemo_ui::KeyState::Pressed || m_state.layout != FileLayout::Grid || !m_state.focused ||
         entries().empty())
       return EventResult::Ignored;
@@ -539,6 +549,18 @@ vemo_ui::EventResult FileView::handle_event(const vemo_ui::Event& event, vemo_ui
   switch (pointer->action) {
     case PointerAction::Move: {
       m_pointer = p;
+      if (m_band) {
+        m_band->pointer = content_point(p);
+        if (!m_band->active) {
+          if (std::hypot(m_band->pointer.x - m_band->anchor.x, m_band->pointer.y - m_band->anchor.y) <= band_threshold)
+            return EventResult::Ignored;
+          m_band->active = true;
+          m_hover.reset();
+          emit(ev::BandStarted{});
+        }
+        update_band();
+        return EventResult::Handled;
+      }
       if (hit != m_hover) {
         m_hover = hit;
         request_redraw();
@@ -550,12 +572,29 @@ vemo_ui::EventResult FileView::handle_event(const vemo_ui::Event& event, vemo_ui
       return EventResult::Ignored;
     }
     case PointerAction::Release:
-      if (pointer->button == PointerButton::Primary) m_drag_candidate.reset();
+      if (pointer->button != PointerButton::Primary) return EventResult::Ignored;
+      m_drag_candidate.reset();
+      if (m_band) {
+        const bool held = m_band->active;
+        end_band(false);
+        if (held) return EventResult::Handled;
+      }
       return EventResult::Ignored;
     case PointerAction::Press: break;
   }
   m_pointer = p;
-  if (!m_bounds.contains(p)) return EventResult::Ignored;
+  if (m_band) end_band(false);  // its release never came
+  const bool primary = pointer->button == PointerButton::Primary;
+  const auto begin_band = [&] {
+    const bool toggle = pointer->mods.control || pointer->mods.super;
+    const BandMode mode = pointer->mods.shift ? BandMode::Add : toggle ? BandMode::Toggle : BandMode::Replace;
+    m_band = Band{content_point(p), content_point(p), mode, false, m_state.selection, std::nullopt};
+  };
+  if (!m_bounds.contains(p)) {
+    // Below the last entry, where the scroll area is taller than the entries.
+    if (primary && m_visible && m_visible->contains(p)) begin_band();
+    return EventResult::Ignored;
+  }
   if (pointer->button == PointerButton::Secondary) {
     if (hit && !is_selected(*hit)) {
       m_state.selection.select_only(*hit);
@@ -578,7 +617,10 @@ vemo_ui::EventResult FileView::handle_event(const vemo_ui::Event& event, vemo_ui
       return EventResult::Handled;
     }
   }
-  if (!hit) return EventResult::Ignored;
+  if (!hit) {
+    begin_band();
+    return EventResult::Ignored;
+  }
   const bool toggle = pointer->mods.control || pointer->mods.super;
   const bool range = pointer->mods.shift;
   m_state.selection.apply_click(*hit, {toggle, range});
@@ -591,6 +633,104 @@ vemo_ui::EventResult FileView::handle_event(const vemo_ui::Event& event, vemo_ui
   }
   request_redraw();
   return EventResult::Handled;
+}
+
+std::optional<Rect> FileView::band_rect() const {
+  if (!banding()) return std::nullopt;
+  const Point a = m_band->anchor, b = m_band->pointer;
+  return Rect::from_edges(std::min(a.x, b.x) + m_bounds.x, std::min(a.y, b.y) + m_bounds.y,
+                          std::max(a.x, b.x) + m_bounds.x, std::max(a.y, b.y) + m_bounds.y);
+}
+
+double FileView::band_autoscroll() const {
+  if (!banding() || !m_visible) return 0;
+  const double header = m_state.layout == FileLayout::List ? m_geometry.header_height() : 0;
+  const double top = m_visible->y + header + autoscroll_zone, bottom = m_visible->bottom() - autoscroll_zone;
+  // From 120 a second at the zone's inner edge, about 10 rows a second at the window's edge,
+  // up to about 2000 well beyond it.
+  const auto speed = [](double depth) { return 120 + 12 * std::min(depth, 160.0); };
+  if (m_pointer.y < top) return -speed(top - m_pointer.y);
+  if (m_pointer.y > bottom) return speed(m_pointer.y - bottom);
+  return 0;
+}
+
+void FileView::scroll_band(double dy) {
+  if (!banding() || dy == 0) return;
+  m_band->pointer.y += dy;
+  update_band();
+}
+
+void FileView::cancel_band() {
+  if (m_band) end_band(true);
+}
+
+void FileView::end_band(bool cancelled) {
+  if (!m_band) return;
+  const bool held = m_band->active;
+  if (held && cancelled) {
+    m_state.selection = m_band->base;
+    index_selection();
+  }
+  m_band.reset();
+  if (held) {
+    emit(file_view_event::BandEnded{cancelled});
+    request_redraw();
+  }
+}
+
+void FileView::update_band() {
+  request_redraw();
+  const auto rect = band_rect();
+  if (!rect) return;
+  ItemBlock block = m_geometry.items_in(*rect);
+  if (block.empty()) block = ItemBlock{0, 0, 0, 0, block.columns, block.count};
+  if (m_band->reported == block) return;
+  m_band->reported = block;
+  // The cursor goes to the touched entry in the pointer's corner of the band.
+  std::optional<std::size_t> cursor;
+  if (!block.empty()) {
+    const bool down = m_band->pointer.y >= m_band->anchor.y, right = m_band->pointer.x >= m_band->anchor.x;
+    const std::size_t cols = block.columns;
+    std::size_t row = down ? block.last_row - 1 : block.first_row;
+    const std::size_t column = right ? block.last_column - 1 : block.first_column;
+    // Past the end of a short last row: the row above, at the same column when it exists.
+    while (row * cols + column >= block.count && row > block.first_row) --row;
+    std::size_t index = row * cols + column;
+    if (index >= block.count) index = block.indices().back();
+    cursor = index;
+  }
+  m_state.selection = band_selection(m_band->base, block, m_band->mode, cursor);
+  index_selection();
+  emit(file_view_event::BandChanged{block, m_band->mode, cursor});
+}
+
+void FileView::draw_band(vemo_ui::Painter& painter) {
+  const auto rect = band_rect();
+  if (!rect) return;
+  const Color accent = painter.theme().colors.accent;
+  painter.fill_rect(*rect, accent.faded(0.18));
+  if (rect->width >= 1 && rect->height >= 1) painter.stroke_rounded(rect->inset(0.5, 0.5), 0, accent, 1);
+}
+
+vemo_ui::SelectionModel band_selection(const vemo_ui::SelectionModel& base, const ItemBlock& block, BandMode mode,
+                                       std::optional<std::size_t> cursor) {
+  std::vector<std::size_t> selected;
+  std::vector<std::size_t> sorted_base;
+  if (mode != BandMode::Replace) {
+    for (const std::size_t i : base.selected()) {
+      if (i >= block.count) continue;
+      sorted_base.push_back(i);
+      if (mode == BandMode::Toggle && block.contains(i)) continue;
+      selected.push_back(i);
+    }
+    std::sort(sorted_base.begin(), sorted_base.end());
+  }
+  for (const std::size_t i : block.indices())
+    if (!std::binary_search(sorted_base.begin(), sorted_base.end(), i)) selected.push_back(i);
+  if (!cursor && mode != BandMode::Replace) cursor = base.cursor();
+  vemo_ui::SelectionModel out;
+  out.assign(std::move(selected), cursor);
+  return out;
 }
 
 std::string entry_description(const model::FileEntry& entry) {

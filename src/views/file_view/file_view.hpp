@@ -69,11 +69,39 @@ struct SortColumnClicked {
   model::SortKey key = model::SortKey::Name;
   bool operator==(const SortColumnClicked&) const = default;
 };
+// A primary press on empty space was followed by a move of more than 4: a rubber band
+// begins, over the selection as it is now.
+struct BandStarted {
+  bool operator==(const BandStarted&) const = default;
+};
+// The band now touches `block`; `cursor` is the touched entry at the pointer's corner of the
+// band, none when it touches nothing.
+struct BandChanged {
+  ItemBlock block;
+  BandMode mode = BandMode::Replace;
+  std::optional<std::size_t> cursor;
+  bool operator==(const BandChanged&) const = default;
+};
+// The band was let go, or cancelled with Escape (the selection goes back to what it was).
+struct BandEnded {
+  bool cancelled = false;
+  bool operator==(const BandEnded&) const = default;
+};
 }  // namespace file_view_event
 
 using FileViewEvent = std::variant<file_view_event::Clicked, file_view_event::ItemPressed,
                                    file_view_event::DragStarted, file_view_event::ContextRequested,
-                                   file_view_event::CursorMoved, file_view_event::SortColumnClicked>;
+                                   file_view_event::CursorMoved, file_view_event::SortColumnClicked,
+                                   file_view_event::BandStarted, file_view_event::BandChanged,
+                                   file_view_event::BandEnded>;
+
+// The selection a rubber band makes from `base`, the selection when it began: the band's
+// entries replace it, are added after it, or flip (Toggle keeps the base's order without the
+// flipped ones, then the band's new ones in order). The cursor and anchor go to `cursor`; with
+// none, Replace has none and the others keep the base's. Costs the size of the band and of the
+// base, never of the whole folder.
+vemo_ui::SelectionModel band_selection(const vemo_ui::SelectionModel& base, const ItemBlock& block, BandMode mode,
+                                       std::optional<std::size_t> cursor);
 
 // A folder drawn on screen, where dropped items may go.
 struct DropTarget {
@@ -120,8 +148,13 @@ struct FileViewState {
 //   primary press, list header | SortColumnClicked(column under the pointer); consumed
 //   primary press on entry i   | apply_click(i, toggle = Ctrl/Super, range = Shift) → Clicked;
 //                              |   no modifier: drag candidate := i → ItemPressed; consumed
-//   primary press elsewhere    | nothing; not consumed
-//   primary release            | drag candidate := none
+//   primary press elsewhere    | band candidate at the press (also below the entries, inside
+//     (empty space)            |   the visible rectangle); nothing else; not consumed
+//   move, band candidate       | beyond 4 from the press: BandStarted; then, while the band is
+//                              |   held, BandChanged whenever the touched entries change; the
+//                              |   view's selection follows at once; consumed
+//   primary release            | drag candidate := none; a held band → BandEnded; consumed
+//   Escape, band held          | cancel_band (the window routes it here before its own keys)
 //   secondary press            | unselected entry i: select_only(i); ContextRequested(i or none)
 //   arrow key (grid, focused)  | CursorMoved(new cursor, extend = Shift); consumed
 class FileView final : public vemo_ui::Widget {
@@ -141,6 +174,21 @@ class FileView final : public vemo_ui::Widget {
   const vemo_ui::SelectionModel& selection() const { return m_state.selection; }
   std::optional<std::size_t> hover() const { return m_hover; }
   const std::optional<DragCandidate>& drag_candidate() const { return m_drag_candidate; }
+
+  // Rubber band. The band is kept in content coordinates (from the view's top-left corner), so
+  // it stays on the same entries while the view scrolls under the pointer.
+  bool banding() const { return m_band && m_band->active; }
+  // The band as drawn (window coordinates); none unless one is held.
+  std::optional<vemo_ui::Rect> band_rect() const;
+  // How fast the view should scroll for the band, in units per second: negative upwards while
+  // the pointer is held within 24 of the top of the visible rectangle (below the pinned header)
+  // or above it, positive near or below its bottom, 0 otherwise. Faster the further out.
+  double band_autoscroll() const;
+  // The scroll area moved the content by `dy` under a held band: its pointer end follows.
+  void scroll_band(double dy);
+  // Escape: the band ends and the selection goes back to what it was at the press.
+  void cancel_band();
+  bool wants_pointer_capture() const override { return m_band.has_value(); }
 
   vemo_ui::LayoutNode build_layout(vemo_ui::LayoutContext& ctx) override;
   vemo_ui::Size measure(vemo_ui::Size available, vemo_ui::LayoutContext& ctx) override;
@@ -169,6 +217,20 @@ class FileView final : public vemo_ui::Widget {
   // whole selection, which may hold every entry of a large folder.
   void index_selection();
   bool is_selected(std::size_t index) const { return index < m_selected.size() && m_selected[index]; }
+  vemo_ui::Point content_point(vemo_ui::Point window) const { return {window.x - m_bounds.x, window.y - m_bounds.y}; }
+  // Works out what the held band touches and reports it when that changed.
+  void update_band();
+  void end_band(bool cancelled);
+  void draw_band(vemo_ui::Painter& painter);
+
+  struct Band {
+    vemo_ui::Point anchor;   // content coordinates
+    vemo_ui::Point pointer;  // content coordinates
+    BandMode mode = BandMode::Replace;
+    bool active = false;  // past the threshold
+    vemo_ui::SelectionModel base;
+    std::optional<ItemBlock> reported;
+  };
 
   FileViewCells m_cells;
   FileViewState m_state;
@@ -179,6 +241,7 @@ class FileView final : public vemo_ui::Widget {
   std::vector<std::size_t> m_cut_names;  // drawn with their names cut, in the last frame
   std::optional<std::size_t> m_hover;
   std::optional<DragCandidate> m_drag_candidate;
+  std::optional<Band> m_band;
   vemo_ui::Point m_pointer;
   std::vector<bool> m_selected;
   struct SurfaceRelease {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vemo::views {
 
@@ -87,6 +88,68 @@ std::optional<std::size_t> FileViewGeometry::hit_test(Point p, std::optional<Rec
   const double index = column + static_cast<double>(m_columns) * row;
   if (index >= static_cast<double>(m_count)) return std::nullopt;
   return static_cast<std::size_t>(index);
+}
+
+namespace {
+
+// The cells k ≥ 0 of a regular run, cell k spanning [origin + k·pitch, origin + k·pitch + size),
+// that overlap the open interval (a, b); at most `limit` cells.
+std::pair<std::size_t, std::size_t> cells_over(double a, double b, double origin, double pitch, double size,
+                                               std::size_t limit) {
+  if (b < a || pitch <= 0 || size <= 0) return {0, 0};
+  const double n = static_cast<double>(limit);
+  // Cell k overlaps when origin + k·pitch < b and origin + k·pitch + size > a.
+  const double first = std::clamp(std::floor((a - origin - size) / pitch) + 1, 0.0, n);
+  const double last = std::clamp(std::ceil((b - origin) / pitch), 0.0, n);
+  if (last <= first) return {0, 0};
+  return {static_cast<std::size_t>(first), static_cast<std::size_t>(last)};
+}
+
+}  // namespace
+
+bool ItemBlock::contains(std::size_t index) const {
+  if (index >= count || columns == 0) return false;
+  const std::size_t row = index / columns, column = index % columns;
+  return row >= first_row && row < last_row && column >= first_column && column < last_column;
+}
+
+std::vector<std::size_t> ItemBlock::indices() const {
+  std::vector<std::size_t> out;
+  if (empty()) return out;
+  for (std::size_t r = first_row; r < last_row; ++r)
+    for (std::size_t c = first_column; c < last_column; ++c) {
+      const std::size_t i = r * columns + c;
+      if (i >= count) return out;
+      out.push_back(i);
+    }
+  return out;
+}
+
+ItemBlock FileViewGeometry::items_in(Rect r) const {
+  ItemBlock block;
+  block.count = m_count;
+  if (m_count == 0) return block;
+  const double x0 = r.x, x1 = r.right(), y0 = r.y, y1 = r.bottom();
+  if (m_layout == FileLayout::List) {
+    // Rows are drawn 2 inside their band and 6 inside the view's sides.
+    const auto rows = cells_over(y0, y1, m_bounds.y + header_height() + 2, row_height(), row_height() - 4, m_count);
+    const bool across = x0 < m_bounds.right() - 6 && x1 > m_bounds.x + 6;
+    if (!across) return block;
+    block.first_row = rows.first;
+    block.last_row = rows.second;
+    block.first_column = 0;
+    block.last_column = 1;
+    return block;
+  }
+  block.columns = m_columns;
+  const std::size_t row_count = (m_count + m_columns - 1) / m_columns;
+  const auto rows = cells_over(y0, y1, m_bounds.y + 10 * m_zoom, m_tile_height + m_gap, m_tile_height, row_count);
+  const auto columns = cells_over(x0, x1, m_bounds.x + 10 * m_zoom, m_tile_width + m_gap, m_tile_width, m_columns);
+  block.first_row = rows.first;
+  block.last_row = rows.second;
+  block.first_column = columns.first;
+  block.last_column = columns.second;
+  return block;
 }
 
 IndexRange FileViewGeometry::visible_range(std::optional<Rect> visible) const {

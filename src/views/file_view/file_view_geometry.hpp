@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "platform/ui/geometry.hpp"
 
@@ -26,6 +27,28 @@ struct IndexRange {
   std::size_t last = 0;
   bool operator==(const IndexRange&) const = default;
 };
+
+// The entries a rectangle touches: rows [first_row, last_row) of columns
+// [first_column, last_column) (the list has one column); the entry in row r, column c is
+// r·columns + c, and only indices below `count` exist.
+struct ItemBlock {
+  std::size_t first_row = 0;
+  std::size_t last_row = 0;
+  std::size_t first_column = 0;
+  std::size_t last_column = 0;
+  std::size_t columns = 1;
+  std::size_t count = 0;
+  bool empty() const { return first_row >= last_row || first_column >= last_column || first_row * columns + first_column >= count; }
+  bool contains(std::size_t index) const;
+  // The indices in increasing order: as many as the block holds, never a pass over all entries.
+  std::vector<std::size_t> indices() const;
+  bool operator==(const ItemBlock&) const = default;
+};
+
+// How a rubber band made with the pointer combines with the selection it began on: without a
+// modifier its entries replace it; with Shift they are added to it; with Ctrl or Super (and
+// not Shift) each entry in the band flips, as Nautilus and Dolphin do.
+enum class BandMode { Replace, Add, Toggle };
 
 // The whole geometry of the file view for one layout pass: every length is a pure function of
 // the bounds, the zoom factor Z, the text scale T, the layout and the number of entries, so
@@ -74,6 +97,11 @@ class FileViewGeometry {
   // the scroll area shows: when it starts below the bounds' top, the pinned header band at
   // its top hits nothing.
   std::optional<std::size_t> hit_test(vemo_ui::Point p, std::optional<vemo_ui::Rect> visible = {}) const;
+
+  // The entries whose drawn rectangle (a row inset by 6 across and 2 down, as its highlight is
+  // drawn; a whole tile) overlaps `r` (window coordinates) by more than an edge. Worked out from
+  // the regular layout, whatever the number of entries.
+  ItemBlock items_in(vemo_ui::Rect r) const;
 
   // The entries that may be on screen in `visible`, with one spare row on each side; every
   // entry without a visible rectangle.
