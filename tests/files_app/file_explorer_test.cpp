@@ -68,6 +68,17 @@ class FileExplorerTest : public ::testing::Test {
   Window window{dir};
   FileExplorerWidget& app = window.app();
 
+  // Lays the window out at 1000 × 700 and draws it, as a frame of the window does.
+  void render() {
+    if (!renderer) {
+      auto created = vemo_ui::offscreen::OffscreenRenderer::create(1000, 700);
+      ASSERT_TRUE(created) << created.error();
+      renderer.emplace(std::move(*created));
+    }
+    renderer->render_resilient(app, vemo_ui::Theme::dark(), vemo_ui::Clock::now());
+  }
+  std::optional<vemo_ui::offscreen::OffscreenRenderer> renderer;
+
   // A frame at the time of the periodic re-read, then frames until its reading is taken.
   void refresh_frame() {
     window.frame();
@@ -368,10 +379,6 @@ TEST_F(FileExplorerTest, ModifiedPressesSecondaryPressesAndTheSelectionADragCarr
 TEST_F(FileExplorerTest, ARubberBandSelectsRowsAsItsModifiersSay) {
   for (const char* name : {"a", "b", "c", "d", "e", "f"}) std::ofstream(dir / "D" / name) << name;
   app.navigate(dir / "D");
-  auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(1000, 700);
-  ASSERT_TRUE(renderer);
-  const vemo_ui::Theme theme = vemo_ui::Theme::dark();
-  const auto render = [&] { renderer->render_resilient(app, theme, vemo_ui::Clock::now()); };
   render();
   ASSERT_EQ(app.entries().size(), 6u);
   const auto& geometry = app.file_view()->geometry();
@@ -423,10 +430,6 @@ TEST_F(FileExplorerTest, ARubberBandAtTheBottomEdgeScrollsAndSelectsBeyondTheScr
   for (int i = 0; i < 400; ++i) std::ofstream(dir / "D" / ("f" + std::to_string(1000 + i)));
   app.navigate(dir / "D");
   app.update(msg::SetViewMode{ViewMode::Grid});
-  auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(1000, 700);
-  ASSERT_TRUE(renderer);
-  const vemo_ui::Theme theme = vemo_ui::Theme::dark();
-  const auto render = [&] { renderer->render_resilient(app, theme, vemo_ui::Clock::now()); };
   render();
   ASSERT_EQ(app.entries().size(), 400u);
   const auto& geometry = app.file_view()->geometry();
@@ -621,10 +624,6 @@ TEST_F(FileExplorerTest, AChangeBeneathAnOpenMenuShowsInTheNextFrame) {
 TEST_F(FileExplorerTest, TabMovesTheKeysBetweenThePathBarThePlacesAndTheFiles) {
   using Area = FileExplorerWidget::FocusArea;
   app.navigate(dir / "A");
-  auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(1000, 700);
-  ASSERT_TRUE(renderer);
-  const vemo_ui::Theme theme = vemo_ui::Theme::dark();
-  const auto render = [&] { renderer->render_resilient(app, theme, vemo_ui::Clock::now()); };
   render();
   const auto& sidebar = app.sidebar();
   EXPECT_EQ(app.focus_area(), Area::Content);
@@ -681,10 +680,6 @@ TEST_F(FileExplorerTest, ACutNameIsShownWholeOnceThePointerRestsOnIt) {
   std::ofstream(dir / "A" / long_name) << "x";
   app.navigate(dir / "A");
   app.update(msg::SetViewMode{ViewMode::Grid});
-  auto renderer = vemo_ui::offscreen::OffscreenRenderer::create(1000, 700);
-  ASSERT_TRUE(renderer);
-  const vemo_ui::Theme theme = vemo_ui::Theme::dark();
-  const auto render = [&] { renderer->render_resilient(app, theme, vemo_ui::Clock::now()); };
   render();
   std::size_t cut = 0, whole = 0;
   for (std::size_t i = 0; i < app.entries().size(); ++i) (app.entries()[i].name == long_name ? cut : whole) = i;
@@ -750,19 +745,12 @@ TEST_F(FileExplorerTest, AFileMenuTallerThanTheWindowScrollsToItsLastRow) {
 // Entries dragged inside the window: what is carried, where it may go, and what a drop does.
 class DragTest : public FileExplorerTest {
  protected:
-  std::optional<vemo_ui::offscreen::OffscreenRenderer> renderer;
-  const vemo_ui::Theme theme = vemo_ui::Theme::dark();
-
   void SetUp() override {
     for (const char* name : {"y.txt", "z.txt"}) std::ofstream(dir / "A" / name) << name;
     std::filesystem::create_directory(dir / "A/E");
     app.navigate(dir / "A");  // B, E, x.txt, y.txt, z.txt
-    auto created = vemo_ui::offscreen::OffscreenRenderer::create(1000, 700);
-    ASSERT_TRUE(created);
-    renderer.emplace(std::move(*created));
     render();
   }
-  void render() { renderer->render_resilient(app, theme, vemo_ui::Clock::now()); }
   std::size_t row_of(const std::string& name) const {
     for (std::size_t i = 0; i < app.entries().size(); ++i)
       if (app.entries()[i].name == name) return i;
