@@ -319,6 +319,8 @@ TEST_F(FileOpsTest, NewFolderStartsRenamingAndTheRenameCommits) {
   EXPECT_FALSE(app.renaming());
   EXPECT_EQ(status(), "Renamed");
   EXPECT_EQ(names(), (std::vector<std::string>{"New Folder", "Plans", "sub", "a.txt", "b.txt"}));
+  ASSERT_EQ(app.selection().selected(), std::vector<std::size_t>{1});  // the new folder, named
+  EXPECT_EQ(app.selection().cursor(), 1u);
 
   select("a.txt");
   key("F2");
