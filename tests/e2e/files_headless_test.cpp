@@ -186,10 +186,10 @@ TEST(FilesHeadless, ARubberBandDraggedOverThreeRowsSelectsThem) {
     EXPECT_TRUE(node);
     return node ? (*node)["bounds"].get<std::array<double, 4>>() : std::array<double, 4>{};
   };
-  const auto [x, y4, width, height] = row(4);
-  const double below = y4 + height + 30, on_row_2 = row(2)[1] + height / 2;
+  const std::array<double, 4> last = row(4);  // x, y, width, height
+  const double below = last[1] + last[3] + 30, on_row_2 = row(2)[1] + last[3] / 2, across = last[0] + last[2] / 2;
   const auto pointer = [&](const char* event, double py) {
-    files.request({{"op", "pointer"}, {"event", event}, {"x", x + width / 2}, {"y", py}, {"button", "primary"}});
+    files.request({{"op", "pointer"}, {"event", event}, {"x", across}, {"y", py}, {"button", "primary"}});
   };
   pointer("move", below);
   pointer("press", below);
