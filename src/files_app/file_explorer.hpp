@@ -120,6 +120,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   // The selection as it was when the last plain press began (what a drag from it carries).
   const std::vector<std::filesystem::path>& drag_selection() const { return m_drag_selection; }
   const std::optional<views::DragCandidate>& drag_candidate() const { return m_drag_candidate; }
+  const std::optional<std::filesystem::path>& outside_drag_hover() const { return m_outside_drag_hover; }
   // A drag of entries inside the window: what is dragged, the entry it began on, and the
   // folder under the pointer that would take them.
   struct Drag {
@@ -469,6 +470,8 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::optional<Click> m_last_click;
   std::vector<std::filesystem::path> m_drag_selection;
   std::optional<views::DragCandidate> m_drag_candidate;
+  // The folder another application's drag is over, where the platform tells us.
+  std::optional<std::filesystem::path> m_outside_drag_hover;
   std::optional<Drag> m_drag;
   // The folder that takes dragged entries at `p`: a visible folder that is not dragged itself,
   // or over Up the parent of the location; none elsewhere.
@@ -477,6 +480,9 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::optional<vemo_ui::EventResult> route_drag_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx);
   void drop(vemo_ui::Point p);
   void draw_drag(vemo_ui::Painter& painter);
+  void draw_drop_highlight(vemo_ui::Painter& painter, const std::filesystem::path& folder);
+  // The visible folder of the view at `p` that takes files dropped from other applications.
+  std::optional<std::filesystem::path> folder_for_drop_at(vemo_ui::Point p) const;
   // The selection as it was when a rubber band began; the band's selection is made from it.
   std::optional<vemo_ui::SelectionModel> m_band_base;
   std::optional<vemo_ui::Instant> m_band_scrolled_at;

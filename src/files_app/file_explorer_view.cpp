@@ -230,25 +230,35 @@ std::optional<vemo_ui::EventResult> FileExplorerWidget::route_drag_event(const v
   return vemo_ui::EventResult::Handled;
 }
 
+void FileExplorerWidget::draw_drop_highlight(vemo_ui::Painter& painter, const std::filesystem::path& folder) {
+  std::optional<vemo_ui::Rect> area;
+  for (const auto& target : *m_view_cells.drop_targets)
+    if (target.folder == folder) {
+      area = target.rect;
+      break;
+    }
+  if (!area && m_location.has_parent_path() && folder == m_location.parent_path()) area = m_toolbar->up_rect();
+  if (!area) return;
+  const auto& colors = painter.theme().colors;
+  const vemo_ui::Rect box = area->inset(6, 2);
+  const double radius = std::min(std::min(box.width, box.height) / 2, 8.0);
+  painter.fill_rounded(box, radius, colors.accent.faded(0.25));
+  painter.stroke_rounded(box, radius, colors.accent, 2);
+}
+
+std::optional<std::filesystem::path> FileExplorerWidget::folder_for_drop_at(vemo_ui::Point p) const {
+  if (!m_content_rect.contains(p) || sidebar_covers_content()) return std::nullopt;
+  for (const auto& target : *m_view_cells.drop_targets)
+    if (target.rect.contains(p)) return target.folder;
+  return std::nullopt;
+}
+
 void FileExplorerWidget::draw_drag(vemo_ui::Painter& painter) {
+  if (m_outside_drag_hover && !m_drag) draw_drop_highlight(painter, *m_outside_drag_hover);
   if (!m_drag) return;
   const auto& theme = painter.theme();
   const auto& colors = theme.colors;
-  if (m_drag->hover) {
-    std::optional<vemo_ui::Rect> area;
-    for (const auto& target : *m_view_cells.drop_targets)
-      if (target.folder == *m_drag->hover) {
-        area = target.rect;
-        break;
-      }
-    if (!area && m_location.has_parent_path() && *m_drag->hover == m_location.parent_path()) area = m_toolbar->up_rect();
-    if (area) {
-      const vemo_ui::Rect box = area->inset(6, 2);
-      const double radius = std::min(std::min(box.width, box.height) / 2, 8.0);
-      painter.fill_rounded(box, radius, colors.accent.faded(0.25));
-      painter.stroke_rounded(box, radius, colors.accent, 2);
-    }
-  }
+  if (m_drag->hover) draw_drop_highlight(painter, *m_drag->hover);
   if (!m_pointer) return;
   const double px = m_pointer->x, py = m_pointer->y;
   std::string label;
@@ -406,14 +416,20 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
   if (const auto routed = route_menu_event(event, ctx)) return *routed;
   if (const auto routed = route_operation_panel_event(event)) return *routed;
   // Files from another application: into the folder they were dropped on, else the one shown.
+  if (const auto* over = std::get_if<vemo_ui::DragOverEvent>(&event)) {
+    // Where the drop would go: a folder under the pointer; nothing where drops are refused.
+    std::optional<std::filesystem::path> hover;
+    if (over->position && !is_trash() && !in_archive()) hover = folder_for_drop_at(*over->position);
+    if (hover != m_outside_drag_hover) {
+      m_outside_drag_hover = std::move(hover);
+      request_redraw();
+    }
+    return vemo_ui::EventResult::Handled;
+  }
   if (const auto* dropped = std::get_if<vemo_ui::FilesDroppedEvent>(&event)) {
-    std::optional<std::filesystem::path> into;
-    if (m_content_rect.contains(dropped->position) && !sidebar_covers_content())
-      for (const auto& target : *m_view_cells.drop_targets)
-        if (target.rect.contains(dropped->position)) {
-          into = target.folder;
-          break;
-        }
+    if (m_outside_drag_hover) request_redraw();
+    m_outside_drag_hover.reset();
+    std::optional<std::filesystem::path> into = folder_for_drop_at(dropped->position);
     std::vector<std::filesystem::path> paths(dropped->paths.begin(), dropped->paths.end());
     update(msg::DropFiles{std::move(paths), std::move(into), dropped->mods.shift});
     return vemo_ui::EventResult::Handled;

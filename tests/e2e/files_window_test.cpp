@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -107,6 +110,78 @@ TEST(FilesWindow, PointerAndKeysInARealWindow) {
   // Generous: the sanitizer build checks the whole heap for leaks on the way out.
   const auto ended = files.wait_exit(30s);
   EXPECT_TRUE(exited_cleanly(ended)) << "file-explorer " << describe_exit(ended);
+}
+
+// Two Files windows side by side: a file dragged out of one and dropped on a folder of the
+// other is copied there. The first window is the X11 drag source, the second the target.
+TEST(FilesWindow, DragBetweenTwoWindowsCopiesTheFile) {
+  for (const char* tool : {"Xvfb", "xdotool"})
+    if (!find_program(tool)) GTEST_SKIP() << tool << " is not installed";
+  auto server = XServer::start();
+  ASSERT_TRUE(server) << "Xvfb did not start";
+  vemo::testing::TestDir dir({vemo::testing::folder("a"), vemo::testing::file("a/report 1.txt", "quarterly\n"),
+                              vemo::testing::folder("b"), vemo::testing::folder("b/inbox"),
+                              vemo::testing::file("b/zz.txt"), vemo::testing::folder("home-a"),
+                              vemo::testing::folder("home-b")});
+  struct Side {
+    std::string name;
+    std::filesystem::path socket;
+    int left = 0;
+  };
+  const std::vector<Side> sides{{"a", dir / "a.sock", 0}, {"b", dir / "b.sock", 640}};
+  std::vector<std::unique_ptr<Child>> programs;
+  for (const auto& side : sides)
+    programs.push_back(std::make_unique<Child>(
+        server->display(),
+        std::vector<std::string>{"/usr/bin/env", "VEMO_FILES_CONTROL_SOCKET=" + side.socket.native(),
+                                 "HOME=" + (dir / ("home-" + side.name)).native(), "VEMO_WORKSPACE_ROOTS=",
+                                 "SDL_VIDEODRIVER=x11", "VEMO_FILES_WINDOW_SIZE=620x480", FILE_EXPLORER_PATH,
+                                 (dir / side.name).native()},
+        dir / ("stdout-" + side.name)));
+  // Each window to its own half of the screen, then the row under the pointer from each
+  // window's accessible tree.
+  std::vector<std::pair<int, int>> row_centres;
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    const auto found = run_command(
+        server->display(), "timeout 30 xdotool search --sync --pid " + std::to_string(programs[i]->pid()));
+    ASSERT_EQ(found.status, 0) << "window " << sides[i].name << " did not appear";
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    run_command(server->display(), "xdotool windowmove --sync " + window + " " + std::to_string(sides[i].left) + " 0");
+    for (int k = 0; k < 100 && !ask(sides[i].socket, {{"op", "state"}}).value("ok", false); ++k)
+      std::this_thread::sleep_for(50ms);
+    json row;
+    const std::string first = i == 0 ? "report 1.txt" : "inbox";
+    const std::function<void(const json&)> find = [&](const json& node) {
+      if (node.value("name", "") == first && node.value("id", "").starts_with("file_row:")) row = node;
+      for (const auto& child : node.value("children", json::array())) find(child);
+    };
+    find(ask(sides[i].socket, {{"op", "a11y"}})["tree"]);
+    ASSERT_TRUE(row.is_object()) << sides[i].name;
+    const json b = row["bounds"];
+    row_centres.emplace_back(sides[i].left + static_cast<int>(b[0].get<double>() + 40),
+                             static_cast<int>(b[1].get<double>() + b[3].get<double>() / 2));
+  }
+  const auto [ax, ay] = row_centres[0];
+  const auto [bx, by] = row_centres[1];
+  const auto at = [](int x, int y) { return " mousemove --sync " + std::to_string(x) + " " + std::to_string(y); };
+  // Past the drag threshold inside the first window, then across into the second, a few steps
+  // over its folder, and let go.
+  run_command(server->display(), "xdotool" + at(ax, ay) + " sleep 0.2 mousedown 1 sleep 0.1" + at(ax + 12, ay + 4) +
+                                     " sleep 0.1" + at(ax + 40, ay + 8) + " sleep 0.1" + at(bx - 20, by) + " sleep 0.2" +
+                                     at(bx, by) + " sleep 0.2" + at(bx + 4, by + 1) + " sleep 0.3 mouseup 1");
+  const auto copied = dir / "b/inbox/report 1.txt";
+  for (int k = 0; k < 100 && !std::filesystem::exists(copied); ++k) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(std::filesystem::exists(copied)) << "the drop did not copy the file";
+  std::ifstream in(copied);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "quarterly\n");
+  EXPECT_TRUE(std::filesystem::exists(dir / "a/report 1.txt")) << "a drop on another window copies";
+  // The source window saw the release outside itself: nothing moved there, no drag left over.
+  EXPECT_TRUE(ask(sides[0].socket, {{"op", "state"}})["drag"].is_null());
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    ask(sides[i].socket, {{"op", "quit"}});
+    const auto ended = programs[i]->wait_exit(30s);
+    EXPECT_TRUE(exited_cleanly(ended)) << "file-explorer " << sides[i].name << " " << describe_exit(ended);
+  }
 }
 
 }  // namespace

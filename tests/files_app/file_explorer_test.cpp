@@ -863,8 +863,19 @@ TEST_F(DragTest, FilesDroppedFromAnotherProgramAreCopiedOrWithShiftMoved) {
   EXPECT_EQ(text_of(dir / "A/photo 2.jpg"), "p");
   EXPECT_TRUE(std::filesystem::exists(dir / "A/album/one.jpg"));
   EXPECT_TRUE(std::filesystem::exists(outside / "photo.jpg"));
+  // While another program's drag is over a folder, that folder is highlighted until it
+  // leaves or drops; over a file or empty space nothing is.
+  window.send(vemo_ui::DragOverEvent{centre_of("E")});
+  EXPECT_EQ(app.outside_drag_hover(), dir / "A/E");
+  window.send(vemo_ui::DragOverEvent{centre_of("y.txt")});
+  EXPECT_FALSE(app.outside_drag_hover());
+  window.send(vemo_ui::DragOverEvent{centre_of("E")});
+  window.send(vemo_ui::DragOverEvent{std::nullopt});
+  EXPECT_FALSE(app.outside_drag_hover());
+  window.send(vemo_ui::DragOverEvent{centre_of("E")});
   // On a folder, with Shift: moved into it.
   drop({(outside / "list.txt").native()}, centre_of("E"), true);
+  EXPECT_FALSE(app.outside_drag_hover());
   EXPECT_TRUE(std::filesystem::exists(dir / "A/E/list.txt"));
   EXPECT_FALSE(std::filesystem::exists(outside / "list.txt"));
 }

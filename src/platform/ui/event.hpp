@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -78,8 +79,14 @@ struct FilesDroppedEvent {
   Modifiers mods;
 };
 
+// Another application's drag is over the window at this point, or (no position) it has left
+// or been dropped. Only where the platform reports it (X11).
+struct DragOverEvent {
+  std::optional<Point> position;
+};
+
 using Event = std::variant<KeyEvent, TextInputEvent, TextEditingEvent, PointerEvent, WheelEvent,
-                           FocusEvent, PointerLeaveEvent, FilesDroppedEvent>;
+                           FocusEvent, PointerLeaveEvent, FilesDroppedEvent, DragOverEvent>;
 
 enum class EventResult { Ignored, Handled };
 

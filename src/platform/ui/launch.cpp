@@ -11,6 +11,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
 #include "platform/ui/clipboard.hpp"
@@ -20,6 +21,7 @@
 #include "platform/ui/sdl_keys.hpp"
 #include "platform/ui/services.hpp"
 #include "platform/ui/text_renderer.hpp"
+#include "platform/ui/xdnd_source.hpp"
 
 namespace vemo_ui::launch {
 
@@ -129,6 +131,7 @@ class WindowSession final : public Session {
         m_text(TextRenderer::shared()), m_env_scale(ui_scale_from_environment()) {}
 
   ~WindowSession() override {
+    if (xdnd::current() == m_xdnd.get()) xdnd::set_current(nullptr);
     if (m_canvas != nullptr) cairo_surface_destroy(m_canvas);
     for (auto& [shape, cursor] : m_cursors) SDL_FreeCursor(cursor);
   }
@@ -238,15 +241,20 @@ class WindowSession final : public Session {
       case SDL_TEXTINPUT: dispatch(TextInputEvent{e.text.text}); return true;
       case SDL_TEXTEDITING: dispatch(TextEditingEvent{e.edit.text, e.edit.start}); return true;
       case SDL_MOUSEMOTION:
-        dispatch(PointerEvent{PointerAction::Move, to_logical(e.motion.x, e.motion.y), PointerButton::Primary,
+        follow_drag_out();
+        dispatch(PointerEvent{PointerAction::Move, pointer_point(e.motion.x, e.motion.y), PointerButton::Primary,
                               sdl_keys::modifiers(SDL_GetModState()), 0});
         return true;
       case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: {
         auto button = pointer_button(e.button.button);
         if (!button) return false;
-        dispatch(PointerEvent{e.type == SDL_MOUSEBUTTONDOWN ? PointerAction::Press : PointerAction::Release,
-                              to_logical(e.button.x, e.button.y), *button,
-                              sdl_keys::modifiers(SDL_GetModState()), e.button.clicks});
+        // Where the button went up over another application's window, the drop is that
+        // window's: this window sees the release outside itself.
+        const Point at = pointer_point(e.button.x, e.button.y);
+        if (e.type == SDL_MOUSEBUTTONUP && *button == PointerButton::Primary && m_xdnd && m_xdnd->armed())
+          m_xdnd->release();
+        dispatch(PointerEvent{e.type == SDL_MOUSEBUTTONDOWN ? PointerAction::Press : PointerAction::Release, at,
+                              *button, sdl_keys::modifiers(SDL_GetModState()), e.button.clicks});
         return true;
       }
       case SDL_MOUSEWHEEL: {
@@ -256,6 +264,22 @@ class WindowSession final : public Session {
         // SDL's y is positive away from the user; ours is positive towards the content's end.
         dispatch(WheelEvent{to_logical(mx, my), flip * e.wheel.preciseX, -flip * e.wheel.preciseY,
                             sdl_keys::modifiers(SDL_GetModState())});
+        return true;
+      }
+      // Another application's drag over the window (X11 only, see enable_drags_out).
+      case SDL_SYSWMEVENT: {
+        if (e.syswm.msg == nullptr) return false;
+        const auto over = xdnd::drag_over_from(e.syswm.msg);
+        if (!over) return false;
+        if (!over->over) {
+          if (!over->dropped) m_drag_over_root.reset();
+          dispatch(DragOverEvent{std::nullopt});
+          return true;
+        }
+        int wx = 0, wy = 0;
+        SDL_GetWindowPosition(m_window, &wx, &wy);
+        m_drag_over_root = {over->root_x, over->root_y};
+        dispatch(DragOverEvent{to_logical(over->root_x - wx, over->root_y - wy)});
         return true;
       }
       // A drop of files from another application: its paths one by one, then its end.
@@ -271,9 +295,11 @@ class WindowSession final : public Session {
         return false;
       case SDL_DROPCOMPLETE: {
         if (m_dropped.empty()) return false;
-        // Where the pointer is now, in the window: the drop's own point.
+        // The drop's point: the last position the drag's source told us (X11), else where
+        // the pointer is now.
         int gx = 0, gy = 0, wx = 0, wy = 0;
         SDL_GetGlobalMouseState(&gx, &gy);
+        if (m_drag_over_root) std::tie(gx, gy) = *std::exchange(m_drag_over_root, std::nullopt);
         SDL_GetWindowPosition(m_window, &wx, &wy);
         dispatch(FilesDroppedEvent{std::exchange(m_dropped, {}), to_logical(gx - wx, gy - wy),
                                    sdl_keys::modifiers(SDL_GetModState())});
@@ -283,6 +309,16 @@ class WindowSession final : public Session {
     }
   }
 
+  // Drags of files out of this window to other applications, where the window is on X11.
+  void enable_drags_out() {
+    m_xdnd = xdnd::Source::for_window(m_window);
+    if (!m_xdnd) return;
+    xdnd::set_current(m_xdnd.get());
+    // The window-system events tell where another application's drag is over the window.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  }
+  xdnd::Source* drag_source() { return m_xdnd.get(); }
+
   bool quit_requested() const { return m_quit; }
   // True when the root asked for animation frames at the start or the end of the last frame.
   // An animation that has just ended gets one more frame, so its final state is what stays
@@ -291,6 +327,20 @@ class WindowSession final : public Session {
   Instant last_frame() const { return m_last_frame; }
 
  private:
+  // Follows an armed drag with the pointer in root coordinates, while the button is held.
+  void follow_drag_out() {
+    // Asked of the X server itself: SDL's global pointer position is cached and goes stale
+    // while the pointer is outside the window.
+    if (m_xdnd && m_xdnd->armed() && !m_xdnd->follow_pointer()) m_xdnd->cancel();  // the release went elsewhere
+  }
+
+  // A pointer position in the window's logical units; far outside the window while a drag
+  // is over another application's window, even where that window lies on top of this one.
+  Point pointer_point(int x, int y) const {
+    if (m_xdnd && m_xdnd->over_other_window()) return {-1.0e6, -1.0e6};
+    return to_logical(x, y);
+  }
+
   Point to_logical(int x, int y) const {
     int ww = 1, wh = 1;
     SDL_GetWindowSize(m_window, &ww, &wh);
@@ -377,6 +427,8 @@ class WindowSession final : public Session {
   std::optional<Rect> m_text_rect;
   std::map<CursorShape, SDL_Cursor*> m_cursors;
   std::string m_title;
+  std::unique_ptr<xdnd::Source> m_xdnd;
+  std::optional<std::pair<int, int>> m_drag_over_root;  // where another application's drag was last
 };
 
 struct SdlVideo {
@@ -472,11 +524,18 @@ tl::expected<void, LaunchError> run(Launch launch, int argc, char** argv) {
         .headless = driver_name == "dummy" || driver_name == "offscreen",
     });
     SDL_StartTextInput();
+    session.enable_drags_out();
     session.run_frame();
     if (launch.on_started) launch.on_started(host);
 
     while (!session.quit_requested()) {
-      const int timeout = wait_timeout_ms(session, Clock::now());
+      int timeout = wait_timeout_ms(session, Clock::now());
+      // A drag out of the window talks to another application between our own events.
+      xdnd::Source* drag_source = session.drag_source();
+      if (drag_source != nullptr && drag_source->busy()) {
+        const int poll = static_cast<int>(xdnd::Source::poll_interval.count());
+        timeout = timeout < 0 ? poll : std::min(timeout, poll);
+      }
       SDL_Event event;
       const bool got = timeout < 0 ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, timeout) == 1;
       bool frame_needed = false;
@@ -484,6 +543,7 @@ tl::expected<void, LaunchError> run(Launch launch, int argc, char** argv) {
         frame_needed = session.handle_sdl(event) || frame_needed;
         while (SDL_PollEvent(&event) == 1) frame_needed = session.handle_sdl(event) || frame_needed;
       }
+      if (drag_source != nullptr) drag_source->pump();
       for (auto& task : host->take()) {
         try {
           task(session);

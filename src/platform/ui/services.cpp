@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/ui/clipboard.hpp"
+#include "platform/ui/xdnd_source.hpp"
 
 namespace vemo_ui::gesture {
 
@@ -32,7 +33,12 @@ bool clipboard_copy(std::string_view text) { return SystemClipboard().set_text(t
 
 namespace vemo_ui::dnd {
 
-bool start_file_drag(const std::vector<std::filesystem::path>&) { return false; }
+bool start_file_drag(const std::vector<std::filesystem::path>& paths) {
+  // The drag stays the window's own while the pointer is over it; the X11 source takes the
+  // files along when it crosses into another application's window.
+  if (auto* source = xdnd::current()) source->arm(paths);
+  return false;
+}
 
 }  // namespace vemo_ui::dnd
 

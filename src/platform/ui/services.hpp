@@ -20,8 +20,11 @@ bool clipboard_copy(std::string_view text);
 }  // namespace vemo_ui::text_selection
 
 namespace vemo_ui::dnd {
-// Offers a drag of files to other applications. SDL2 can receive drops but cannot start a
-// drag that leaves the window (it has no XDND or Wayland data-device source), so this always
-// answers false and the caller runs the drag inside its own window.
+// Offers a drag of files to other applications. The answer is always false: the caller runs
+// the drag inside its own window as its own gesture. On X11 the toolkit also arms its XDND
+// source with the files, and while the pointer is over another application's window with the
+// button held the drag is that window's to take (text/uri-list and text/plain); the window
+// then sees the pointer as outside itself. Elsewhere (Wayland, the headless drivers) the drag
+// cannot leave the window.
 bool start_file_drag(const std::vector<std::filesystem::path>& paths);
 }  // namespace vemo_ui::dnd
