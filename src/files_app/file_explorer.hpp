@@ -22,6 +22,7 @@
 #include "fileops/archive.hpp"
 #include "fileops/operation_queue.hpp"
 #include "collab/availability.hpp"
+#include "collab/control_attributes.hpp"
 #include "model/file_entry.hpp"
 #include "model/sorting.hpp"
 #include "platform/background/slot.hpp"
@@ -309,6 +310,9 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::RetryDownload&);
   bool apply(const msg::ConfirmDestructiveEviction& m);
   bool apply(const msg::ShowAvailability& m);
+  bool apply(const msg::RestoreVersion& m);
+  bool apply(const msg::ResolveConflict& m);
+  bool apply(const msg::OpenMergeReview& m);
   // The selected entries the availability action applies to, in selection order.
   std::vector<const model::FileEntry*> eligible_selection(collab::AvailabilityAction action) const;
   // Writes the action's request to each selected entry it applies to, then says how it went
@@ -604,6 +608,33 @@ class FileExplorerWidget final : public vemo_ui::Widget {
     std::optional<std::vector<model::FileEntry>> entries;  // none when the folder could not be read
   };
   background::Slot<Reread> m_reread;
+
+  // Version history: the one change asked of the service at a time (the file it concerns and
+  // what the status says when it succeeds), and the merge check the review sheet waits for.
+  struct HistoryChange {
+    std::filesystem::path path;
+    std::string success;
+  };
+  struct HistoryChangeResult {
+    std::filesystem::path path;
+    tl::expected<void, std::string> outcome;
+    model::SharedRecord<model::HistoryProjection> history;  // read again after the request
+  };
+  struct PreflightResult {
+    Uuid conflict;
+    Uuid version;
+    std::optional<collab::MergePreflightProjectionV1> preflight;
+  };
+  std::optional<HistoryChange> m_history_change;
+  background::Slot<HistoryChangeResult> m_history_request;
+  background::Slot<PreflightResult> m_preflight;
+  // Starts one history request for the selected entry; false (and the status says why) when
+  // another is pending or the selection is not one file with history.
+  bool start_history_change(collab::HistoryControlRequest request, collab::HistoryRequestKind kind,
+                            const char* running, const char* success);
+  void take_history_results();
+  void request_preflight();
+  views::SheetContent merge_review_sheet(const MergeReviewTarget& target) const;
   bool m_view_dirty = false;
 
   // Children and their last geometry

@@ -472,6 +472,11 @@ bool FileExplorerWidget::apply(const msg::ConfirmSheet&) {
     case views::SheetActionKind::EmptyTrash: empty_trash(); break;
     case views::SheetActionKind::DestructiveEviction: apply(msg::ConfirmDestructiveEviction{confirmed.paths}); break;
     case views::SheetActionKind::CancelOperations: apply(msg::CancelAllOperations{}); break;
+    case views::SheetActionKind::MergeApplySafe:
+      if (confirmed.merge_review)
+        apply(msg::ResolveConflict{collab_types::ConflictStrategy::Merge, confirmed.merge_review->conflict,
+                                   confirmed.merge_review->version});
+      break;
     case views::SheetActionKind::QuitCancellingOperations:
       apply(msg::CancelAllOperations{});
       m_close_when_idle = true;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "collab/merge_preflight.hpp"
+#include "platform/uuid/uuid.hpp"
 #include "views/sheet/sheet_view.hpp"
 
 namespace vemo::app {
@@ -29,6 +31,17 @@ struct RenameState {
 };
 
 // The open sheet and what its button needs.
+// The conflict a merge review sheet is about, and what the service's check said once read.
+struct MergeReviewTarget {
+  std::filesystem::path path;
+  std::string name;
+  Uuid conflict;
+  Uuid version;
+  std::string device;
+  bool checked = false;
+  std::optional<collab::MergePreflightProjectionV1> preflight;  // when checked: the verdict, if any
+};
+
 struct OpenSheet {
   views::SheetContent content;
   std::vector<std::filesystem::path> paths;  // the Trash items a permanent deletion removes
@@ -38,6 +51,8 @@ struct OpenSheet {
   bool operations = false;
   // The question asked when the window is closed while operations run; it goes with them.
   bool quit_question = false;
+  // The merge review: which conflict and incoming version it would merge.
+  std::optional<MergeReviewTarget> merge_review;
 };
 
 

@@ -84,6 +84,7 @@ ContextMenuFacts FileExplorerWidget::context_facts() const {
   if (facts.selected == 1) {
     const std::size_t only = m_selection.selected().front();
     if (only < m_entries.size() && m_entries[only].availability) facts.single_with_availability = m_entries[only].path.fs();
+    if (only < m_entries.size() && !is_trash() && !in_archive()) facts.history = model::history_offer(m_entries[only]);
   }
   facts.clipboard_has_paths = !m_clipboard.empty();
   facts.has_templates = !templates().empty();

@@ -35,6 +35,28 @@ Menu tidy(Menu menu) {
   return out;
 }
 
+namespace {
+
+void add_history_rows(Menu& menu, const model::HistoryOffer& offer) {
+  using collab_types::ConflictStrategy;
+  if (offer.previous_version)
+    menu.push_back(MenuItem::plain(tr("files-restore-previous"), msg::RestoreVersion{*offer.previous_version}));
+  for (const auto& c : offer.conflicts) {
+    menu.push_back(MenuItem::plain(i18n::tr_args("files-resolve-keep-current", {{"conflict", c.label}}),
+                                   msg::ResolveConflict{ConflictStrategy::KeepCurrent, c.conflict_id, c.current_version}));
+    menu.push_back(
+        MenuItem::plain(i18n::tr_args("files-resolve-use-other", {{"conflict", c.label}, {"device", c.device}}),
+                        msg::ResolveConflict{ConflictStrategy::UseOther, c.conflict_id, c.other_version}));
+    if (c.reviewable)
+      menu.push_back(MenuItem::plain(tr("files-merge-review-menu"),
+                                     msg::OpenMergeReview{c.conflict_id, c.other_version, c.device}));
+    menu.push_back(MenuItem::plain(tr("files-strategy-keep-both"),
+                                   msg::ResolveConflict{ConflictStrategy::KeepBoth, c.conflict_id, c.other_version}));
+  }
+}
+
+}  // namespace
+
 Menu context_menu(const ContextMenuFacts& facts) {
   const std::size_t n = facts.selected;
   Menu menu;
@@ -83,6 +105,7 @@ Menu context_menu(const ContextMenuFacts& facts) {
       menu.push_back(
           MenuItem::plain(tr("files-availability-title-short"), msg::ShowAvailability{*facts.single_with_availability}));
     // After Properties: the sharing, revoke and history rows of one collaborative entry.
+    if (n == 1 && facts.history) add_history_rows(menu, *facts.history);
   }
   if (facts.clipboard_has_paths) menu.push_back(MenuItem::plain(tr("files-menu-paste"), msg::Paste{}));
   menu.push_back(MenuItem::separator());

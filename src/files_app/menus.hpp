@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files_app/message.hpp"
+#include "model/history_offer.hpp"
 #include "model/sorting.hpp"
 
 namespace vemo::app {
@@ -57,6 +58,8 @@ struct ContextMenuFacts {
   // The location is one of the favourites (system places never are).
   bool location_is_favourite = false;
   bool show_hidden = false;
+  // What the one selected entry's version history offers, when it has one.
+  std::optional<model::HistoryOffer> history;
 };
 
 // What the toolbar's view menu depends on.

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "model/sorting.hpp"
+#include "platform/collab_types/file_conflict.hpp"
+#include "platform/uuid/uuid.hpp"
 #include "platform/ui/geometry.hpp"
 #include "views/file_view/file_view_geometry.hpp"
 
@@ -107,6 +109,12 @@ struct ConfirmDestructiveEviction { std::vector<std::filesystem::path> paths; };
 struct ShowAvailability { std::filesystem::path path; };
 struct ExtractArchive {};
 struct Compress {};
+// Version history of the one selected file: make a version current again; resolve an open
+// conflict with a strategy, keeping `version`; review the merge of a conflict with the
+// incoming `version` (from `device`, 12 hex digits) before applying it.
+struct RestoreVersion { Uuid version; };
+struct ResolveConflict { collab_types::ConflictStrategy strategy; Uuid conflict; Uuid version; };
+struct OpenMergeReview { Uuid conflict; Uuid version; std::string device; };
 // Menus and sheets. The context menu opens at a point, or where the Menu key puts it (at the
 // one selected entry, else near the window's top-left corner).
 struct OpenContextMenu { std::optional<vemo_ui::Point> at; };
@@ -149,6 +157,7 @@ using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::
                              msg::Compress, msg::KeepOffline, msg::UseAutomaticStorage, msg::FreeLocalSpace,
                              msg::RetryDownload, msg::ConfirmDestructiveEviction, msg::ShowAvailability,
                              msg::ShowFolders, msg::ShowItems, msg::ShowItemProperties, msg::BeginBand,
-                             msg::SelectBand, msg::EndBand>;
+                             msg::SelectBand, msg::EndBand, msg::RestoreVersion, msg::ResolveConflict,
+                             msg::OpenMergeReview>;
 
 }  // namespace vemo::app

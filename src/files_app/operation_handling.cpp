@@ -121,10 +121,12 @@ void FileExplorerWidget::set_waker(std::function<void()> waker) {
 void FileExplorerWidget::poll_background() {
   take_load();
   take_operation_results();
+  take_history_results();
 }
 
 bool FileExplorerWidget::busy() const {
-  return m_load.has_value() || !m_operations->idle() || m_operations->has_finished();
+  return m_load.has_value() || !m_operations->idle() || m_operations->has_finished() || m_history_request.is_busy() ||
+         m_preflight.is_busy();
 }
 
 bool FileExplorerWidget::settle(std::chrono::milliseconds limit) {

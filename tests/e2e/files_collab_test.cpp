@@ -237,4 +237,167 @@ TEST_F(FilesOnService, RetryDownloadStartsTheTransferAgain) {
   EXPECT_TRUE(shows("video.mp4", "Available offline"));
 }
 
+// ---- version history ------------------------------------------------------------------------
+
+constexpr const char* record_id = "67e55044-10b1-426f-9247-bb680e5fe0c8";
+constexpr const char* first_version = "11111111-1111-4111-8111-111111111111";
+constexpr const char* other_version = "22222222-2222-4222-8222-222222222222";
+constexpr const char* current_version = "33333333-3333-4333-8333-333333333333";
+constexpr const char* conflict_id = "c0ffee00-aaaa-4bbb-8ccc-dddddddddddd";
+
+json key32(int fill) { return json(std::vector<int>(32, fill)); }
+
+json history_version(const char* id, int content, std::vector<std::string> parents) {
+  return {{"id", id},
+          {"record_id", record_id},
+          {"parents", std::move(parents)},
+          {"actor", {{"person", key32(1)}, {"device", key32(content)}}},
+          {"timestamp_ms", 1788300000000 + content},
+          {"content_hash", key32(content)},
+          {"metadata_hash", key32(9)},
+          {"provenance", "Edit"}};
+}
+
+// notes.txt: three versions, the last current, and an open conflict between the current one
+// and the second, which came from device 05…
+json notes_with_history(json preflight = nullptr) {
+  json history = {{"schema_version", 1},
+                  {"record_id", record_id},
+                  {"total_versions", 3},
+                  {"versions_truncated", false},
+                  {"heads", {current_version}},
+                  {"versions",
+                   {history_version(first_version, 3, {}), history_version(other_version, 5, {first_version}),
+                    history_version(current_version, 7, {first_version})}},
+                  {"conflicts_truncated", false},
+                  {"conflicts",
+                   {{{"id", conflict_id},
+                     {"record_id", record_id},
+                     {"versions", {current_version, other_version}},
+                     {"status", "Open"},
+                     {"resolution", nullptr}}}}};
+  json notes = {{"history", history}, {"content_hash", "0707070707070707070707070707070707070707070707070707070707070707"}};
+  if (!preflight.is_null()) notes["merge_preflight"] = {{conflict_id, preflight}};
+  return notes;
+}
+
+// The history requests the service received: operation, strategy and version.
+std::vector<std::string> history_requests(const CollabService& service) {
+  std::vector<std::string> out;
+  for (const json& line : service.events("control")) {
+    if (line.value("attribute", "") != "user.vemo.history-control") continue;
+    const json op = line["request"]["operation"];
+    out.push_back(op.value("operation", "") + " " + op.value("strategy", "-") + " " + op.value("version_id", "") +
+                  (line.value("errno", 0) ? " refused" : ""));
+  }
+  return out;
+}
+
+class HistoryOnService : public FilesOnService {
+ protected:
+  // Frames until the status is no longer `running`; the status then.
+  std::string status_after(const std::string& running) {
+    std::string status;
+    for (int i = 0; i < 100; ++i) {
+      files->request({{"op", "frame"}});
+      const json shown = files->state()["status"];
+      status = shown.is_string() ? shown.get<std::string>() : "";
+      if (status != running) break;
+      std::this_thread::sleep_for(20ms);
+    }
+    return status;
+  }
+  json menu_of(const std::string& name) {
+    json menu = user->menu_on_row(row(name));
+    user->key("Escape");
+    return menu;
+  }
+  static bool has(const json& menu, const std::string& label) {
+    return std::find(menu.begin(), menu.end(), json(label)) != menu.end();
+  }
+};
+
+TEST_F(HistoryOnService, ResolvingAndRestoringAreWrittenAndTheMenuFollowsTheRepublishedHistory) {
+  start({{"files", {{"notes.txt", notes_with_history()}}}});
+  const std::string keep_current = "Resolve c0ffee00 — Keep Current";
+  const std::string use_other = "Resolve c0ffee00 — Use Other (device 050505050505)";
+  const json menu = menu_of("notes.txt");
+  for (const auto& label : {"Restore Previous Version", keep_current.c_str(), use_other.c_str(), "Review merge", "Keep Both"})
+    EXPECT_TRUE(has(menu, label)) << label << " is not in " << menu;
+
+  from_menu("notes.txt", keep_current);
+  EXPECT_EQ(files->state()["status"], "Keeping the current version…");
+  EXPECT_EQ(status_after("Keeping the current version…"), "Conflict resolved with a signed history entry");
+  // The resolved conflict is no longer offered: the entry shows what the service republished.
+  EXPECT_FALSE(has(menu_of("notes.txt"), keep_current));
+
+  from_menu("notes.txt", "Restore Previous Version");
+  EXPECT_EQ(status_after("Restoring that version…"), "Version restored as a new history entry");
+  EXPECT_EQ(history_requests(*service),
+            (std::vector<std::string>{std::string("resolve_conflict KeepCurrent ") + current_version,
+                                      std::string("restore - ") + other_version}));
+  // The properties count the restored version.
+  from_menu("notes.txt", "Properties…");
+  const json details = files->state()["sheet"]["details"];
+  EXPECT_NE(std::find(details.begin(), details.end(), json("History: 4 versions, 0 open conflicts")), details.end())
+      << details;
+}
+
+TEST_F(HistoryOnService, ARefusedResolutionSaysWhyAndKeepsTheConflict) {
+  json scenario = {{"files", {{"notes.txt", notes_with_history()}}},
+                   {"refuse", {{{"path", "notes.txt"}, {"attribute", "user.vemo.history-control"}, {"errno", "EACCES"}}}}};
+  start(scenario);
+  from_menu("notes.txt", "Keep Both");
+  EXPECT_EQ(status_after("Keep Both"), "Could not resolve that conflict: Permission denied (os error 13)");
+  EXPECT_EQ(history_requests(*service),
+            (std::vector<std::string>{std::string("resolve_conflict KeepBoth ") + other_version + " refused"}));
+  EXPECT_TRUE(has(menu_of("notes.txt"), "Keep Both"));
+}
+
+TEST_F(HistoryOnService, TheMergeReviewOffersTheMergeOnlyWhenTheCheckSaysItIsSafe) {
+  const auto review = [&](json preflight) {
+    service.reset();
+    files.reset();
+    user.reset();
+    start({{"files", {{"notes.txt", notes_with_history(std::move(preflight))}}}});
+    from_menu("notes.txt", "Review merge");
+    json sheet;
+    for (int i = 0; i < 100; ++i) {
+      files->request({{"op", "frame"}});
+      sheet = files->state()["sheet"];
+      if (sheet.is_object() && sheet["details"].size() > 1 && sheet["details"][1] != "Checking the exact immutable revisions…")
+        break;
+      std::this_thread::sleep_for(20ms);
+    }
+    return sheet;
+  };
+  const json safe = {{"schema_version", 1}, {"conflict_id", conflict_id}, {"safe", true},
+                     {"explanation", "The edits touch different paragraphs"}, {"diff_summary", "+2 -1"}};
+  json sheet = review(safe);
+  ASSERT_TRUE(sheet.is_object());
+  EXPECT_EQ(sheet["title"], "Review merge — notes.txt");
+  EXPECT_EQ(sheet["details"][0], "Incoming revision from device 050505050505");
+  EXPECT_EQ(sheet["details"][1], "Safe to merge");
+  EXPECT_EQ(sheet["details"][3], "The edits touch different paragraphs");
+  EXPECT_EQ(sheet["action"], "Apply safe merge") << sheet;
+  // The button came after the sheet opened: the focus stays where it was until moved to it.
+  user->key("Tab");
+  user->key("Enter");
+  EXPECT_EQ(status_after("Safely merging non-overlapping changes…"), "Conflict resolved with a signed history entry");
+  EXPECT_EQ(history_requests(*service), (std::vector<std::string>{std::string("resolve_conflict Merge ") + other_version}));
+
+  json unsafe = safe;
+  unsafe["safe"] = false;
+  sheet = review(unsafe);
+  EXPECT_EQ(sheet["details"][1], "Needs review — no merge will be applied");
+  EXPECT_TRUE(sheet["action"].is_null()) << sheet;
+
+  json invalid = safe;
+  invalid["explanation"] = "";
+  sheet = review(invalid);
+  EXPECT_EQ(sheet["details"][1],
+            "The merge preflight is unavailable. Refresh the file and compare the versions manually.");
+  EXPECT_TRUE(sheet["action"].is_null());
+}
+
 }  // namespace
