@@ -121,6 +121,7 @@ void FileExplorerWidget::set_waker(std::function<void()> waker) {
 void FileExplorerWidget::poll_background() {
   take_load();
   take_operation_results();
+  take_share_result();
 }
 
 bool FileExplorerWidget::busy() const {
