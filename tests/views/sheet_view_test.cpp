@@ -322,6 +322,10 @@ TEST(SheetGeometry, ChoiceRowsSitBelowTheLinesAndWrapTheirOptions) {
       EXPECT_LE(option.right(), g.card.right() - 24);
       EXPECT_LE(option.bottom(), g.button->y);
     }
+  // A window too short for the wrapped rows: each row keeps to one line, clear of the button.
+  const SheetGeometry short_window = sheet_geometry({800, 300}, form());
+  EXPECT_EQ(short_window.choice_options[0][4].y, short_window.choice_options[0][0].y);
+  EXPECT_LE(short_window.choice_options[1][1].bottom(), short_window.button->y);
 }
 
 TEST_F(SheetFixture, AFormIsFilledByKeysAndPointerAndStaysOpenWhenConfirmed) {

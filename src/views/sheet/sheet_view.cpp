@@ -73,10 +73,13 @@ SheetGeometry sheet_geometry(vemo_ui::Size window, const SheetContent& content, 
   const std::size_t wanted = std::min(content.details.size(), SheetGeometry::max_lines);
   const bool form = !content.choices.empty() || content.alert;
   // Options go side by side, as many to a line as leave each about 150 wide; a row with more
-  // options takes more lines.
+  // options takes more lines. When that makes the card taller than the window, every row keeps
+  // to one line (its options cut short), so that none lies under the button.
   const double label_width = std::min(130 * s, (width - 2 * kInset) * 0.3);
   const double options_width = width - 2 * kInset - label_width - 8;
+  bool one_line = false;
   const auto per_line = [&](std::size_t options) {
+    if (one_line) return std::max<std::size_t>(1, options);
     const auto fit = static_cast<std::size_t>(std::max(1.0, std::floor(options_width / (150 * s))));
     return std::max<std::size_t>(1, std::min(options, fit));
   };
@@ -84,14 +87,21 @@ SheetGeometry sheet_geometry(vemo_ui::Size window, const SheetContent& content, 
     const std::size_t each = per_line(choice.options.size());
     return std::max<std::size_t>(1, (choice.options.size() + each - 1) / each);
   };
-  double choice_height = 0;
-  for (const SheetChoice& choice : content.choices)
-    choice_height += kChoicePitch + kOptionPitch * static_cast<double>(lines_of(choice) - 1);
-  double height = wanted == 0 && !form ? 143 * s
-                                       : (116 + SheetGeometry::line_pitch * static_cast<double>(wanted) + choice_height +
-                                          (content.alert ? SheetGeometry::line_pitch : 0)) *
-                                             s;
-  if (content.action) height += kButtonBand * s;
+  const auto natural_height = [&] {
+    double choice_height = 0;
+    for (const SheetChoice& choice : content.choices)
+      choice_height += kChoicePitch + kOptionPitch * static_cast<double>(lines_of(choice) - 1);
+    double h = wanted == 0 && !form ? 143 * s
+                                    : (116 + SheetGeometry::line_pitch * static_cast<double>(wanted) + choice_height +
+                                       (content.alert ? SheetGeometry::line_pitch : 0)) *
+                                          s;
+    return content.action ? h + kButtonBand * s : h;
+  };
+  double height = natural_height();
+  if (!content.choices.empty() && height > window.height - 32) {
+    one_line = true;
+    height = natural_height();
+  }
   height = std::max(std::min(height, window.height - 32), kMinHeight);
 
   SheetGeometry g;
