@@ -82,7 +82,8 @@ actions::Resource place_resource(const std::string& path, const std::string& lab
   return resource;
 }
 
-std::vector<actions::Resource> entry_resources(const std::vector<model::FileEntry>& entries, bool in_trash) {
+std::vector<actions::Resource> entry_resources(const std::vector<model::FileEntry>& entries, bool in_trash,
+                                              bool sharing_available) {
   std::vector<actions::Resource> resources;
   const std::size_t count = std::min(entries.size(), max_entry_resources);
   resources.reserve(count);
@@ -116,8 +117,11 @@ std::vector<actions::Resource> entry_resources(const std::vector<model::FileEntr
     out.push_back(command("properties", "files-menu-properties", ActionKind::View, "properties"));
     if (!in_trash) {
       using collab::AvailabilityAction;
+      if (entry.share) out.push_back(command("sharing", "files-sharing-access", ActionKind::View, "sharing"));
       if (entry.availability)
         out.push_back(command("availability", "files-availability-title-short", ActionKind::View, "availability"));
+      if (sharing_available && !entry.is_dir && entry.record_id)
+        out.push_back(action("share-link", i18n::tr("files-copy-one-time-link"), ActionKind::Effect, "files.share-link", {path}));
       if (collab::availability_eligible(entry, AvailabilityAction::KeepOffline))
         out.push_back(command("keep-offline", "files-keep-offline", ActionKind::Effect, "keep-offline"));
       if (collab::availability_eligible(entry, AvailabilityAction::UseAutomatic))

@@ -35,6 +35,9 @@ actions::Resource folder_resource(const FolderFacts& facts);
 actions::Resource place_resource(const std::string& path, const std::string& label);
 
 // One resource for each of the first 128 entries, with the actions that apply to it.
-std::vector<actions::Resource> entry_resources(const std::vector<model::FileEntry>& entries, bool in_trash);
+// `sharing_available`: the folder's share service is known, so its collaborative files offer
+// a one-time link.
+std::vector<actions::Resource> entry_resources(const std::vector<model::FileEntry>& entries, bool in_trash,
+                                              bool sharing_available = false);
 
 }  // namespace vemo::command

@@ -4,6 +4,7 @@
 
 #include "i18n/catalog.hpp"
 #include "platform/atomic_file/atomic_file.hpp"
+#include "platform/ui/clipboard.hpp"
 #include "platform/text/lossy_utf8.hpp"
 
 namespace vemo::app {
@@ -87,15 +88,26 @@ std::optional<double> number(const json& request, const char* key) {
   return it->get<double>();
 }
 
-// The open sheet: its texts and its button's label.
+// The open sheet: its texts and its button's label; for a form its choice rows (the options
+// and the chosen index), what it says is wrong, and the focused row.
 json sheet_json(const FileExplorerWidget& app) {
   const auto& sheet = app.sheet();
   if (!sheet) return json();
   const auto& content = sheet->content;
-  return {{"title", content.title},
-          {"summary", content.summary},
-          {"details", content.details},
-          {"action", content.action ? json(i18n::tr(views::sheet_action_label_id(*content.action))) : json()}};
+  json out = {{"title", content.title},
+              {"summary", content.summary},
+              {"details", content.details},
+              {"action", content.action ? json(i18n::tr(views::sheet_action_label_id(*content.action))) : json()}};
+  if (!content.choices.empty()) {
+    json choices = json::array();
+    for (const auto& choice : content.choices)
+      choices.push_back({{"label", choice.label}, {"options", choice.options}, {"selected", choice.selected}});
+    out["choices"] = std::move(choices);
+    out["alert"] = content.alert ? json(*content.alert) : json();
+    const auto focused = app.sheet_focused_choice();
+    out["focused_choice"] = focused ? json(*focused) : json();
+  }
+  return out;
 }
 
 // The open menu: its rows ("-" for a separator), the checked ones, the ones that do something,
@@ -140,6 +152,12 @@ json rubber_band_json(const FileExplorerWidget& app) {
 
 }  // namespace
 
+// The text on the system clipboard (what a paste into another program would get), or null.
+json clipboard_text() {
+  const auto text = vemo_ui::SystemClipboard().text();
+  return text ? json(*text) : json();
+}
+
 json state_json(const FileExplorerWidget& app) {
   json entries = json::array();
   for (const auto& e : app.entries()) entries.push_back(e.name);
@@ -159,6 +177,8 @@ json state_json(const FileExplorerWidget& app) {
              {"item_size_level", app.item_size_level()},
              {"renaming", app.renaming() ? json(app.renaming()->row) : json()},
              {"sheet", sheet_json(app)},
+             {"share_pending", app.sharing_busy()},
+             {"clipboard_text", clipboard_text()},
              {"loading", app.loading()},
              {"tooltip", app.tooltip() ? json(*app.tooltip()) : json()},
              {"focus", app.focus_area() == FileExplorerWidget::FocusArea::Places    ? "places"

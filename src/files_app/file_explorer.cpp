@@ -17,6 +17,7 @@
 #include "command/folder_commands.hpp"
 #include "command/item_size.hpp"
 #include "command/keyboard_map.hpp"
+#include "collab/control_attributes.hpp"
 #include "command/resources.hpp"
 #include "files_app/opener.hpp"
 #include "files_app/location_listing.hpp"
@@ -609,7 +610,8 @@ std::vector<actions::Resource> FileExplorerWidget::resources() const {
   facts.is_favorite = is_favourite(m_location);
   std::vector<actions::Resource> out;
   out.push_back(command::folder_resource(facts));
-  auto entries = command::entry_resources(m_entries, facts.is_trash);
+  const bool sharing_available = !facts.is_trash && !in_archive() && collab::share_service_path(m_location, m_roots);
+  auto entries = command::entry_resources(m_entries, facts.is_trash, sharing_available);
   std::move(entries.begin(), entries.end(), std::back_inserter(out));
   auto templates = template_resources(facts.can_hold_new_entries);
   std::move(templates.begin(), templates.end(), std::back_inserter(out));

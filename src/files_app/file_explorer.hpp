@@ -19,6 +19,7 @@
 #include "files_app/menus.hpp"
 #include "files_app/message.hpp"
 #include "files_app/operations.hpp"
+#include "files_app/sharing_contents.hpp"
 #include "fileops/archive.hpp"
 #include "fileops/operation_queue.hpp"
 #include "collab/availability.hpp"
@@ -87,6 +88,10 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool rescan();
   // True while the periodic re-read of the folder runs in the background.
   bool rereading() const { return m_reread.is_busy(); }
+  // True while a share request runs or its result waits for the next frame.
+  bool sharing_busy() const { return m_share.is_busy(); }
+  // The focused choice row of the open sheet's form, when the focus is on one.
+  std::optional<std::size_t> sheet_focused_choice() const;
 
   // The action resources of the window and their invocation.
   std::vector<actions::Resource> resources() const;
@@ -313,6 +318,28 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::RestoreVersion& m);
   bool apply(const msg::ResolveConflict& m);
   bool apply(const msg::OpenMergeReview& m);
+  // Sharing (sharing_handling.cpp)
+  bool apply(const msg::CopyShareLink&);
+  bool apply(const msg::ShareWithPerson& m);
+  bool apply(const msg::ShareWithOptions& m);
+  bool apply(const msg::RevokeGrant& m);
+  bool apply(const msg::ShowSharing& m);
+  bool apply(const msg::OpenShareComposer& m);
+  bool apply(const msg::ChooseSheetOption& m);
+  enum class ShareKind { Link, Person, Options, Revoke };
+  // The one selected entry and its share service, or the message why a share request cannot
+  // start; checks the running request first.
+  struct ShareTarget {
+    std::filesystem::path path;
+    Uuid record_id;
+    std::filesystem::path socket;
+  };
+  tl::expected<ShareTarget, std::string> share_target(ShareKind kind) const;
+  // Marks the share request running, shows `progress` and sends `request` on a worker.
+  void start_share(ShareKind kind, const ShareTarget& target, sharing::ShareRequest request, std::string progress);
+  // Sends what the composer's choices ask for, or says in the composer why not.
+  void submit_share_composer();
+  void take_share_result();
   // The selected entries the availability action applies to, in selection order.
   std::vector<const model::FileEntry*> eligible_selection(collab::AvailabilityAction action) const;
   // Writes the action's request to each selected entry it applies to, then says how it went
@@ -635,6 +662,15 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   void take_history_results();
   void request_preflight();
   views::SheetContent merge_review_sheet(const MergeReviewTarget& target) const;
+  // The one share request that may run: what it was, for which file, and how it ended.
+  struct ShareResult {
+    ShareKind kind = ShareKind::Link;
+    std::filesystem::path path;
+    tl::expected<sharing::ShareResponse, std::string> response;
+  };
+  background::Slot<ShareResult> m_share;
+  // The share composer while it is the open sheet.
+  std::optional<ShareComposer> m_composer;
   bool m_view_dirty = false;
 
   // Children and their last geometry

@@ -640,7 +640,7 @@ bool FileExplorerWidget::needs_animation_frame() const {
 std::optional<vemo_ui::Instant> FileExplorerWidget::next_wake_up() const {
   std::optional<vemo_ui::Instant> wake = m_next_refresh_at;
   // A re-read on its way is looked for a few times a second.
-  if (m_reread.is_busy()) wake = std::min(*wake, m_now + std::chrono::milliseconds(40));
+  if (m_reread.is_busy() || m_share.is_busy()) wake = std::min(*wake, m_now + std::chrono::milliseconds(40));
   // So are the answers to history requests and merge checks.
   if (m_history_request.is_busy() || m_preflight.is_busy()) wake = std::min(*wake, m_now + std::chrono::milliseconds(40));
   // Results wake the window themselves when it has a waker; without one they are looked for.

@@ -465,6 +465,11 @@ bool FileExplorerWidget::apply(const msg::RequestEmptyTrash&) {
 
 bool FileExplorerWidget::apply(const msg::ConfirmSheet&) {
   if (!m_sheet || !m_sheet->content.action) return false;
+  // A form checks what was chosen and closes only once it has been sent.
+  if (*m_sheet->content.action == views::SheetActionKind::Share) {
+    submit_share_composer();
+    return true;
+  }
   const OpenSheet confirmed = std::move(*m_sheet);
   close_sheet();
   switch (*confirmed.content.action) {
@@ -701,6 +706,14 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::file_opera
     update(msg::NewFromTemplate{wanted});
     return InvokeOutcome::Handled;
   }
+  if (operation == "files.share-link") {
+    const fs::path path(payload.at(0));
+    const auto row = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.path == path; });
+    if (row == m_entries.end()) return tl::unexpected(std::string("file location is no longer available"));
+    m_selection.select_only(static_cast<std::size_t>(row - m_entries.begin()));
+    update(msg::CopyShareLink{});
+    return InvokeOutcome::Handled;
+  }
   if (operation == "files.entry-command") {
     const std::string& command = payload.at(0);
     const fs::path path(payload.at(1));
@@ -719,6 +732,7 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::file_opera
     else if (command == "properties") message = msg::ShowProperties{path};
     else if (command == "extract") message = msg::ExtractHere{};
     else if (command == "availability") message = msg::ShowAvailability{path};
+    else if (command == "sharing") message = msg::ShowSharing{path};
     else if (command == "keep-offline") message = msg::KeepOffline{};
     else if (command == "automatic-storage") message = msg::UseAutomaticStorage{};
     else if (command == "free-local-space") message = msg::FreeLocalSpace{};

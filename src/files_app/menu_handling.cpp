@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "files_app/file_explorer.hpp"
+#include "files_app/sharing_contents.hpp"
+#include "collab/control_attributes.hpp"
 #include "model/classification.hpp"
 #include "fileops/creation.hpp"
 #include "platform/ui/painter.hpp"
@@ -85,6 +87,21 @@ ContextMenuFacts FileExplorerWidget::context_facts() const {
     const std::size_t only = m_selection.selected().front();
     if (only < m_entries.size() && m_entries[only].availability) facts.single_with_availability = m_entries[only].path.fs();
     if (only < m_entries.size() && !is_trash() && !in_archive()) facts.history = model::history_offer(m_entries[only]);
+    if (only < m_entries.size()) {
+      const model::FileEntry& entry = m_entries[only];
+      // The share service's address is read now, when the menu opens, so that a service that
+      // went away offers no sharing.
+      const bool service_known = collab::share_service_path(entry.path.fs(), m_roots).has_value();
+      if (!entry.is_dir && entry.record_id && service_known) {
+        facts.share_to = entry.path.fs();
+        for (const auto* human : share_recipients(m_identities))
+          facts.recipients.push_back({human->display_name, human->root_key});
+      }
+      if (entry.share) facts.sharing_sheet = entry.path.fs();
+      if (entry.share && service_known)
+        for (auto& grant : revocable_grants(entry, m_identities))
+          facts.revocable.push_back({std::move(grant.subject), grant.grant_id});
+    }
   }
   facts.clipboard_has_paths = !m_clipboard.empty();
   facts.has_templates = !templates().empty();

@@ -1,5 +1,6 @@
 #include "files_app/menus.hpp"
 
+#include "files_app/sharing_contents.hpp"
 #include "i18n/catalog.hpp"
 #include "platform/text/lossy_utf8.hpp"
 
@@ -21,6 +22,54 @@ void add_sort_rows(Menu& menu) {
   menu.push_back(MenuItem::plain(tr("files-menu-sort-size"), msg::SetSortKey{model::SortKey::Size}));
   menu.push_back(MenuItem::plain(tr("files-menu-sort-type"), msg::SetSortKey{model::SortKey::Type}));
   menu.push_back(MenuItem::plain(tr("files-menu-sort-date"), msg::SetSortKey{model::SortKey::Modified}));
+}
+
+// The rows that share the one selected file: per person a direct share and the eight
+// combinations of access and expiry; the one-time link and twelve link combinations; the
+// composer, which offers every choice in one form.
+void add_share_rows(Menu& menu, const ContextMenuFacts& facts) {
+  using sharing::ShareExpiry;
+  using sharing::SharePermission;
+  using sharing::ShareUses;
+  constexpr SharePermission permissions[] = {SharePermission::View, SharePermission::Edit};
+  constexpr ShareExpiry person_expiries[] = {ShareExpiry::Day, ShareExpiry::Week, ShareExpiry::Month, ShareExpiry::Never};
+  constexpr ShareExpiry link_expiries[] = {ShareExpiry::Day, ShareExpiry::Week, ShareExpiry::Month};
+  menu.push_back(MenuItem::separator());
+  for (const auto& person : facts.recipients) {
+    menu.push_back(MenuItem::plain(i18n::tr_args("files-share-with", {{"person", person.name}}),
+                                   msg::ShareWithPerson{person.key}));
+    for (const auto permission : permissions)
+      for (const auto expiry : person_expiries) {
+        sharing::ShareOptions options;
+        options.person_key = person.key;
+        options.permission = permission;
+        options.expiry = expiry;
+        options.uses = ShareUses::none();
+        // The devices are looked up when the share starts, from the directory as it is then.
+        menu.push_back(MenuItem::plain(i18n::tr_args("files-share-composer-named",
+                                                     {{"person", person.name},
+                                                      {"permission", permission_choice_text(permission)},
+                                                      {"expiry", expiry_choice_text(expiry)}}),
+                                       msg::ShareWithOptions{options}));
+      }
+  }
+  menu.push_back(MenuItem::plain(tr("files-copy-one-time-link"), msg::CopyShareLink{}));
+  for (const auto permission : permissions)
+    for (const auto expiry : link_expiries)
+      for (const auto uses : {ShareUses::one(), ShareUses::bounded(10)}) {
+        sharing::ShareOptions options;
+        options.link = true;
+        options.permission = permission;
+        options.expiry = expiry;
+        options.uses = uses;
+        menu.push_back(MenuItem::plain(i18n::tr_args("files-share-composer-link",
+                                                     {{"permission", permission_choice_text(permission)},
+                                                      {"expiry", expiry_choice_text(expiry)},
+                                                      {"uses", uses_choice_text(uses)}}),
+                                       msg::ShareWithOptions{options}));
+      }
+  menu.push_back(MenuItem::plain(tr("files-share-composer-open"), msg::OpenShareComposer{*facts.share_to}));
+  menu.push_back(MenuItem::separator());
 }
 
 }  // namespace
@@ -101,10 +150,17 @@ Menu context_menu(const ContextMenuFacts& facts) {
     if (facts.can_retry_download) menu.push_back(MenuItem::plain(tr("files-retry-download"), msg::RetryDownload{}));
     if (n == 1 && facts.cursor_path)
       menu.push_back(MenuItem::plain(tr("files-menu-properties"), msg::ShowProperties{*facts.cursor_path}));
+    if (n == 1 && facts.share_to) add_share_rows(menu, facts);
+    if (n == 1 && facts.sharing_sheet)
+      menu.push_back(MenuItem::plain(tr("files-sharing-access"), msg::ShowSharing{*facts.sharing_sheet}));
     if (n == 1 && facts.single_with_availability)
       menu.push_back(
           MenuItem::plain(tr("files-availability-title-short"), msg::ShowAvailability{*facts.single_with_availability}));
-    // After Properties: the sharing, revoke and history rows of one collaborative entry.
+    if (n == 1)
+      for (const auto& grant : facts.revocable)
+        menu.push_back(MenuItem::plain(i18n::tr_args("files-revoke-subject", {{"subject", grant.subject}}),
+                                       msg::RevokeGrant{grant.grant_id}));
+    // After these: the history rows of one collaborative entry.
     if (n == 1 && facts.history) add_history_rows(menu, *facts.history);
   }
   if (facts.clipboard_has_paths) menu.push_back(MenuItem::plain(tr("files-menu-paste"), msg::Paste{}));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -53,6 +55,22 @@ struct ContextMenuFacts {
   bool can_retry_download = false;
   // The one selected entry when it carries an availability record.
   std::optional<std::filesystem::path> single_with_availability;
+  // The sharing rows of the one selected entry. `share_to`: it is a collaborative file whose
+  // share service is known, with the people it can be shared with directly; `sharing_sheet`:
+  // it carries a share record; `revocable`: its grants that can be revoked.
+  struct Recipient {
+    std::string name;
+    std::array<std::uint8_t, 32> key{};
+    bool operator==(const Recipient&) const = default;
+  };
+  struct Revocable {
+    std::string subject;
+    Uuid grant_id;
+  };
+  std::optional<std::filesystem::path> share_to;
+  std::vector<Recipient> recipients;
+  std::optional<std::filesystem::path> sharing_sheet;
+  std::vector<Revocable> revocable;
   bool clipboard_has_paths = false;
   bool has_templates = false;
   // The location is one of the favourites (system places never are).

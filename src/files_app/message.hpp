@@ -10,6 +10,7 @@
 #include "model/sorting.hpp"
 #include "platform/collab_types/file_conflict.hpp"
 #include "platform/uuid/uuid.hpp"
+#include "sharing/share_messages.hpp"
 #include "platform/ui/geometry.hpp"
 #include "views/file_view/file_view_geometry.hpp"
 
@@ -108,6 +109,18 @@ struct RetryDownload {};
 struct ConfirmDestructiveEviction { std::vector<std::filesystem::path> paths; };
 struct ShowAvailability { std::filesystem::path path; };
 struct ExtractArchive {};
+// Sharing the one selected collaborative file through the share service: a one-time link put
+// on the clipboard, a direct share with a trusted person's certified devices, a share with
+// chosen options, and revoking one of its grants. One request runs at a time.
+struct CopyShareLink {};
+struct ShareWithPerson { sharing::Key person; };
+struct ShareWithOptions { sharing::ShareOptions options; };
+struct RevokeGrant { Uuid grant_id; };
+// The sharing sheet of an entry, and the share composer (a form in the sheet) for one.
+struct ShowSharing { std::filesystem::path path; };
+struct OpenShareComposer { std::filesystem::path path; };
+// An option chosen in a form on the open sheet.
+struct ChooseSheetOption { std::size_t row; std::size_t option; };
 struct Compress {};
 // Version history of the one selected file: make a version current again; resolve an open
 // conflict with a strategy, keeping `version`; review the merge of a conflict with the
@@ -158,6 +171,8 @@ using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::
                              msg::RetryDownload, msg::ConfirmDestructiveEviction, msg::ShowAvailability,
                              msg::ShowFolders, msg::ShowItems, msg::ShowItemProperties, msg::BeginBand,
                              msg::SelectBand, msg::EndBand, msg::RestoreVersion, msg::ResolveConflict,
-                             msg::OpenMergeReview>;
+                             msg::OpenMergeReview, msg::CopyShareLink, msg::ShareWithPerson,
+                             msg::ShareWithOptions, msg::RevokeGrant, msg::ShowSharing, msg::OpenShareComposer,
+                             msg::ChooseSheetOption>;
 
 }  // namespace vemo::app

@@ -122,6 +122,7 @@ void FileExplorerWidget::poll_background() {
   take_load();
   take_operation_results();
   take_history_results();
+  take_share_result();
 }
 
 bool FileExplorerWidget::busy() const {

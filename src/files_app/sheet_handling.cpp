@@ -14,12 +14,18 @@ void FileExplorerWidget::open_sheet(OpenSheet sheet) {
   if (m_drag_candidate) m_drag_candidate.reset();
   m_sheet_view->open(sheet.content);
   m_sheet = std::move(sheet);
+  m_composer.reset();
   m_view_dirty = true;
   request_redraw();
 }
 
+std::optional<std::size_t> FileExplorerWidget::sheet_focused_choice() const {
+  return m_sheet ? m_sheet_view->focused_choice() : std::nullopt;
+}
+
 void FileExplorerWidget::close_sheet() {
   m_sheet.reset();
+  m_composer.reset();
   m_sheet_view->close();
   (void)m_sheet_view->take_reports();
   m_view_dirty = true;
@@ -41,6 +47,8 @@ bool FileExplorerWidget::apply(const msg::ShowProperties& m) {
 void FileExplorerWidget::take_sheet_reports() {
   for (const auto& report : m_sheet_view->take_reports()) {
     if (std::holds_alternative<views::sheet_report::Confirm>(report)) update(msg::ConfirmSheet{});
+    else if (const auto* chosen = std::get_if<views::sheet_report::Choose>(&report))
+      update(msg::ChooseSheetOption{chosen->row, chosen->option});
     else update(msg::CloseSheet{});
   }
 }

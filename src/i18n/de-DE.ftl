@@ -669,3 +669,16 @@ files-cli-env-shots-theme = mit --shots: das Farbschema, dark (Vorgabe) oder lig
 files-cli-env-shots-motion = mit --shots: 1 oder true verringert Bewegung
 files-cli-env-log = die Protokollstufe auf der Standardfehlerausgabe: trace, debug, info (Vorgabe), warn, error, critical, off
 files-no-display = Dateien kann sein Fenster nicht öffnen: Kein Bildschirm ist gesetzt (DISPLAY oder WAYLAND_DISPLAY). Um es ohne Bildschirm laufen zu lassen, SDL_VIDEODRIVER=dummy setzen.
+
+## Freigabe-Dialog
+
+files-share-composer-open = Teilen …
+files-share-composer-title = Teilen — { $name }
+files-share-composer-summary = Wählen Sie, wer es erhält, was erlaubt ist und wie lange
+files-share-composer-recipient = Empfänger
+files-share-composer-permission = Zugriff
+files-share-composer-expiry = Ablauf
+files-share-composer-uses = Nutzungsgrenze
+files-share-composer-submit = Teilen
+files-share-composer-submit-detail = Sendet die Freigabe mit den gewählten Optionen
+files-link-copy-failed = Der Freigabelink konnte nicht in die Zwischenablage gelegt werden: { $link }

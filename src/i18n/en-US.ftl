@@ -670,3 +670,16 @@ files-cli-env-shots-theme = with --shots: the theme, dark (default) or light
 files-cli-env-shots-motion = with --shots: 1 or true reduces motion
 files-cli-env-log = the log level on standard error: trace, debug, info (default), warn, error, critical, off
 files-no-display = Files cannot open its window: no display is set (DISPLAY or WAYLAND_DISPLAY). To run it without one, set SDL_VIDEODRIVER=dummy.
+
+## Share composer
+
+files-share-composer-open = Share…
+files-share-composer-title = Share — { $name }
+files-share-composer-summary = Choose who receives it, what they may do and for how long
+files-share-composer-recipient = Recipient
+files-share-composer-permission = Access
+files-share-composer-expiry = Expiry
+files-share-composer-uses = Use limit
+files-share-composer-submit = Share
+files-share-composer-submit-detail = Sends the share with the chosen options
+files-link-copy-failed = The share link could not be put on the clipboard: { $link }

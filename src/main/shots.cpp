@@ -138,6 +138,12 @@ void act(FileExplorerWidget& app, std::string_view scenario, vemo_ui::Size size)
   if (scenario == "select")
     app.deliver(vemo_ui::PointerEvent{PointerAction::Move, {560, 0.35 * size.height}}, size);
   if (scenario == "reorder") app.update(msg::MoveFavorite{4, 1});
+  if (scenario == "share-composer") {
+    // The share composer for the first file, with the trusted people the environment names.
+    const auto& entries = app.entries();
+    const auto file = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return !e.is_dir; });
+    if (file != entries.end()) app.update(msg::OpenShareComposer{file->path.fs()});
+  }
   if (scenario == "pin") {
     // The folder held over the places, where letting go would make it a favourite.
     const auto& entries = app.entries();

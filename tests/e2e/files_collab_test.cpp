@@ -312,6 +312,11 @@ class HistoryOnService : public FilesOnService {
     user->key("Escape");
     return menu;
   }
+  // The menu is long when the file can also be shared: its rows are chosen by keyboard.
+  void pick(const std::string& name, const std::string& label) {
+    user->menu_on_row(row(name));
+    user->choose_by_keys(label);
+  }
   static bool has(const json& menu, const std::string& label) {
     return std::find(menu.begin(), menu.end(), json(label)) != menu.end();
   }
@@ -325,19 +330,18 @@ TEST_F(HistoryOnService, ResolvingAndRestoringAreWrittenAndTheMenuFollowsTheRepu
   for (const auto& label : {"Restore Previous Version", keep_current.c_str(), use_other.c_str(), "Review merge", "Keep Both"})
     EXPECT_TRUE(has(menu, label)) << label << " is not in " << menu;
 
-  from_menu("notes.txt", keep_current);
-  EXPECT_EQ(files->state()["status"], "Keeping the current version…");
+  pick("notes.txt", keep_current);
   EXPECT_EQ(status_after("Keeping the current version…"), "Conflict resolved with a signed history entry");
   // The resolved conflict is no longer offered: the entry shows what the service republished.
   EXPECT_FALSE(has(menu_of("notes.txt"), keep_current));
 
-  from_menu("notes.txt", "Restore Previous Version");
+  pick("notes.txt", "Restore Previous Version");
   EXPECT_EQ(status_after("Restoring that version…"), "Version restored as a new history entry");
   EXPECT_EQ(history_requests(*service),
             (std::vector<std::string>{std::string("resolve_conflict KeepCurrent ") + current_version,
                                       std::string("restore - ") + other_version}));
   // The properties count the restored version.
-  from_menu("notes.txt", "Properties…");
+  pick("notes.txt", "Properties…");
   const json details = files->state()["sheet"]["details"];
   EXPECT_NE(std::find(details.begin(), details.end(), json("History: 4 versions, 0 open conflicts")), details.end())
       << details;
@@ -347,7 +351,7 @@ TEST_F(HistoryOnService, ARefusedResolutionSaysWhyAndKeepsTheConflict) {
   json scenario = {{"files", {{"notes.txt", notes_with_history()}}},
                    {"refuse", {{{"path", "notes.txt"}, {"attribute", "user.vemo.history-control"}, {"errno", "EACCES"}}}}};
   start(scenario);
-  from_menu("notes.txt", "Keep Both");
+  pick("notes.txt", "Keep Both");
   EXPECT_EQ(status_after("Keep Both"), "Could not resolve that conflict: Permission denied (os error 13)");
   EXPECT_EQ(history_requests(*service),
             (std::vector<std::string>{std::string("resolve_conflict KeepBoth ") + other_version + " refused"}));
@@ -360,7 +364,7 @@ TEST_F(HistoryOnService, TheMergeReviewOffersTheMergeOnlyWhenTheCheckSaysItIsSaf
     files.reset();
     user.reset();
     start({{"files", {{"notes.txt", notes_with_history(std::move(preflight))}}}});
-    from_menu("notes.txt", "Review merge");
+    pick("notes.txt", "Review merge");
     json sheet;
     for (int i = 0; i < 100; ++i) {
       files->request({{"op", "frame"}});

@@ -340,7 +340,7 @@ TEST(FilesPictures, ScenariosOpenWhatTheyNameAndAnUnknownOneShowsThePlainFolder)
   const std::string plain = shot(dir, "");
   ASSERT_GT(plain.size(), 1000u);
   EXPECT_EQ(shot(dir, "no-such-scenario"), plain);
-  for (const char* scenario : {"menu", "context-menu", "grid", "error", "loading"})
+  for (const char* scenario : {"menu", "context-menu", "grid", "error", "loading", "share-composer"})
     EXPECT_NE(shot(dir, scenario), plain) << scenario;
   // The archive scenarios make their trip archive in the temporary folder and browse it.
   const std::string archive = shot(dir, "archive");

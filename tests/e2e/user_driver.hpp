@@ -53,6 +53,16 @@ class User {
     ASSERT_NE(found, rows.end()) << label << " is not in " << rows;
     click_node("menu_item:" + std::to_string(found - rows.begin()));
   }
+  // Chooses the open menu's row with this label by keyboard: Home, then down to it, then
+  // Enter; the menu scrolls to rows that do not fit.
+  void choose_by_keys(const std::string& label) const {
+    const json enabled = m_files.state()["menu_enabled"];
+    const auto found = std::find(enabled.begin(), enabled.end(), json(label));
+    ASSERT_NE(found, enabled.end()) << label << " is not in " << enabled;
+    key("Home");
+    for (auto i = found - enabled.begin(); i > 0; --i) key("ArrowDown");
+    key("Enter");
+  }
 
  private:
   const FilesProcess& m_files;

@@ -439,6 +439,12 @@ TEST_F(FileExplorerTest, ARubberBandAtTheBottomEdgeScrollsAndSelectsBeyondTheScr
   // The first tile of the second column that lies below the window.
   std::size_t beyond = 1;
   while (geometry.item_rect(beyond).y < 700) beyond += geometry.columns();
+  // The thumbnail service looks at the new tiles on its own; the frames it asks for are not
+  // the band's.
+  const auto thumbnails_settle = [&] {
+    for (int i = 0; i < 400 && app.thumbnails_pending() > 0; ++i) std::this_thread::sleep_for(5ms);
+  };
+  thumbnails_settle();
   EXPECT_FALSE(app.needs_animation_frame());
   window.send(vemo_ui::PointerEvent{vemo_ui::PointerAction::Press, gap});
   window.send(vemo_ui::PointerEvent{vemo_ui::PointerAction::Move, {gap.x + 200, 695}});
@@ -464,6 +470,7 @@ TEST_F(FileExplorerTest, ARubberBandAtTheBottomEdgeScrollsAndSelectsBeyondTheScr
   EXPECT_TRUE(app.selection().is_selected(1));
   const double scrolled = top - app.file_view()->bounds().y;
   window.send(vemo_ui::PointerEvent{vemo_ui::PointerAction::Release, {gap.x + 200, 400}});
+  thumbnails_settle();
   EXPECT_FALSE(app.needs_animation_frame());
   window.advance(16ms);
   window.frame();

@@ -84,9 +84,10 @@ TEST(CatalogFiles, EnglishHasEverySectionWithItsMessages) {
       {"File-operation validation", 37},
       {"Window and desktop", 2},
       {"Command line", 30},
+      {"Share composer", 10},
   };
   EXPECT_EQ(english.sections, expected);
-  EXPECT_EQ(english.ids.size(), 498u);
+  EXPECT_EQ(english.ids.size(), 508u);
   EXPECT_EQ(english.ids.front(), "files-time-unknown");
 }
 

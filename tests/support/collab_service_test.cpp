@@ -567,6 +567,21 @@ TEST_F(CollabServiceTest, TheShareServiceMisbehavesAsTheScenarioSays) {
   EXPECT_EQ(service->events("share").size(), 8u);
 }
 
+TEST_F(CollabServiceTest, AHangingShareServiceHoldsTheRequestUntilItStops) {
+  json changed = scenario();
+  changed["share_service"] = {{"behaviour", "hang"}};
+  ASSERT_TRUE(service->set_scenario(changed));
+  Bytes answer{1};
+  std::thread client([&, socket = share_socket()] { answer = talk(socket, framed(link_request(brief_record))); });
+  for (int i = 0; i < 200 && service->events("share_waiting").empty(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(service->events("share_waiting").size(), 1u);
+  EXPECT_TRUE(service->events("share").empty()) << "nothing answered yet";
+  EXPECT_EQ(answer, Bytes{1});
+  ASSERT_TRUE(service->stop());
+  client.join();
+  EXPECT_TRUE(answer.empty()) << "stopping closes the connection without an answer";
+}
+
 TEST_F(CollabServiceTest, RequestsTheServiceCannotReadAreDroppedWithoutAnAnswer) {
   const std::string socket = share_socket();
   Bytes trailing = link_request(brief_record);

@@ -112,6 +112,7 @@ TEST(SheetAction, KindsCarryTheirLabelsStylesAndDescriptions) {
       {SheetActionKind::NearbyRetry, "files-nearby-retry", false, "files-nearby-retry-detail"},
       {SheetActionKind::CancelOperations, "files-operation-cancel-all", false, "files-operation-cancel-all-description"},
       {SheetActionKind::QuitCancellingOperations, "files-quit-cancel-and-quit", true, "files-quit-running-loss"},
+      {SheetActionKind::Share, "files-share-composer-submit", false, "files-share-composer-submit-detail"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -293,6 +294,87 @@ TEST_F(SheetFixture, DrawnFrameShowsScrimCardAndButton) {
   expect_near({5, 5}, over(c.window_background, c.backdrop.faded(0.72)));
   expect_near({g.card.x + 12, g.card.bottom() - 60}, c.surface);
   expect_near({g.button->x + 6, g.button->center().y}, over(c.surface, c.danger.faded(0.14)));
+}
+
+}  // namespace
+}  // namespace vemo::views
+
+namespace vemo::views {
+namespace {
+
+SheetContent form() {
+  SheetContent c{"Share", "Choose", {}, SheetActionKind::Share};
+  c.choices = {{"Recipient", {"Link", "Ada", "Grace", "Alan", "Katherine"}, 0}, {"Access", {"View", "Edit"}, 1}};
+  return c;
+}
+
+TEST(SheetGeometry, ChoiceRowsSitBelowTheLinesAndWrapTheirOptions) {
+  const SheetGeometry g = sheet_geometry({800, 900}, form());
+  ASSERT_EQ(g.choice_options.size(), 2u);
+  // 648 wide: 130 for the label, the rest holds three options of about 150 to a line.
+  ASSERT_EQ(g.choice_options[0].size(), 5u);
+  EXPECT_EQ(g.choice_options[0][3].y, g.choice_options[0][0].y + 36);
+  EXPECT_EQ(g.choice_options[0][3].x, g.choice_options[0][0].x);
+  EXPECT_EQ(g.choice_labels[1].y, g.choice_labels[0].y + 44 + 36);
+  EXPECT_EQ(g.card.height, 116 + 44 + 36 + 44 + 58);
+  for (const auto& row : g.choice_options)
+    for (const Rect& option : row) {
+      EXPECT_LE(option.right(), g.card.right() - 24);
+      EXPECT_LE(option.bottom(), g.button->y);
+    }
+  // A window too short for the wrapped rows: each row keeps to one line, clear of the button.
+  const SheetGeometry short_window = sheet_geometry({800, 300}, form());
+  EXPECT_EQ(short_window.choice_options[0][4].y, short_window.choice_options[0][0].y);
+  EXPECT_LE(short_window.choice_options[1][1].bottom(), short_window.button->y);
+}
+
+TEST_F(SheetFixture, AFormIsFilledByKeysAndPointerAndStaysOpenWhenConfirmed) {
+  open(form());
+  EXPECT_EQ(sheet.focused_control(), SheetView::Control::Choice);
+  EXPECT_EQ(sheet.focused_choice(), 0u);
+  // The view reports; the owner changes what is chosen.
+  ui.key(sheet, "ArrowRight");
+  ui.key(sheet, "End");
+  ui.key(sheet, "ArrowLeft");  // the first option is chosen: nothing left of it
+  EXPECT_EQ(sheet.take_reports(), (Reports{sheet_report::Choose{0, 1}, sheet_report::Choose{0, 4}}));
+  ui.key(sheet, "Tab");
+  EXPECT_EQ(sheet.focused_choice(), 1u);
+  ui.key(sheet, " ");
+  EXPECT_EQ(sheet.take_reports(), (Reports{sheet_report::Choose{1, 0}}));
+  ui.key(sheet, "Tab");
+  EXPECT_EQ(sheet.focused_control(), SheetView::Control::Button);
+  ui.key(sheet, "Tab");
+  EXPECT_EQ(sheet.focused_control(), SheetView::Control::Close);
+  ui.key(sheet, "Tab");
+  EXPECT_EQ(sheet.focused_choice(), 0u) << "Tab goes round";
+  ui.key(sheet, "Tab", vemo_ui::testing::shift());
+  EXPECT_EQ(sheet.focused_control(), SheetView::Control::Close);
+
+  const Rect grace = geometry().choice_options[0][2];
+  ui.press(sheet, grace.center());
+  ui.release(sheet, grace.center());
+  EXPECT_EQ(sheet.take_reports(), (Reports{sheet_report::Choose{0, 2}}));
+  EXPECT_EQ(sheet.focused_choice(), 0u);
+  ui.key(sheet, "Enter");  // on a choice row Enter sends the form
+  EXPECT_EQ(sheet.take_reports(), (Reports{sheet_report::Confirm{SheetActionKind::Share}}));
+  EXPECT_TRUE(sheet.is_open());
+
+  // A row that goes away takes the focus to the last one left.
+  ui.key(sheet, "Tab");
+  SheetContent fewer = form();
+  fewer.choices.pop_back();
+  fewer.alert = "Not like this";
+  sheet.update_content(fewer);
+  EXPECT_EQ(sheet.focused_choice(), 0u);
+  const auto tree = sheet.accessibility();
+  ASSERT_TRUE(tree);
+  const auto found = std::find_if(tree->children.begin(), tree->children.end(),
+                                  [](const auto& n) { return n.id == "files.sheet.alert"; });
+  ASSERT_NE(found, tree->children.end());
+  EXPECT_EQ(found->name, "Not like this");
+  EXPECT_TRUE(sheet.perform_semantic_action("files.sheet.choice:0:3", "default"));
+  EXPECT_FALSE(sheet.perform_semantic_action("files.sheet.choice:0:9", "default"));
+  EXPECT_EQ(sheet.take_reports(), (Reports{sheet_report::Choose{0, 3}}));
 }
 
 }  // namespace

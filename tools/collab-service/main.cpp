@@ -253,7 +253,8 @@ int vc_getxattr(const char* path, const char* name, char* value, size_t size) {
     return n < 0 ? -errno : static_cast<int>(n);
   }
   const std::string rel = record_path(path);
-  if (rel.empty() && std::string_view(name) == share_control_attribute) return copy_out(share_server->path(), value, size);
+  if (rel.empty() && std::string_view(name) == share_control_attribute)
+    return copy_out(service->share_control().value_or(share_server->path()), value, size);
   if (is_result(name)) {
     const auto computed = service->result(rel, name, size == 0);
     if (!computed) return -computed.error();

@@ -163,6 +163,7 @@ tl::expected<ShareSettings, std::string> parse_share(const json& object) {
       {"truncated", ShareBehaviour::Truncated},
       {"trailing_bytes", ShareBehaviour::TrailingBytes},
       {"silent", ShareBehaviour::Silent},
+      {"hang", ShareBehaviour::Hang},
   };
   const std::string name = object.value("behaviour", std::string("normal"));
   const auto found = behaviours.find(name);
@@ -220,6 +221,10 @@ tl::expected<Scenario, std::string> parse_scenario(const json& document) {
         if (socket[0] != '/' && socket[0] != '\0')
           return tl::unexpected(std::string("share_socket must be an absolute path or an abstract name"));
         scenario.share_socket = socket;
+      } else if (key == "share_control") {
+        if (value.is_null()) continue;
+        if (!value.is_string()) return tl::unexpected(std::string("share_control must be a text or null"));
+        scenario.share_control = value.get<std::string>();
       } else if (key == "share_service") {
         auto share = parse_share(value);
         if (!share) return tl::unexpected(share.error());

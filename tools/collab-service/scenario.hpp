@@ -52,6 +52,7 @@ enum class ShareBehaviour {
   Truncated,
   TrailingBytes,
   Silent,
+  Hang,  // reads the request and never answers: the connection stays open until the service stops
 };
 
 struct ShareSettings {
@@ -75,6 +76,9 @@ struct Entry {
 struct Scenario {
   std::chrono::milliseconds retry_completes{1000};
   std::optional<std::string> share_socket;
+  // Published in the root's user.vemo.share-control in place of the socket's path (to offer a
+  // relative, empty or oversized value); the socket is still served.
+  std::optional<std::string> share_control;
   ShareSettings share;
   std::map<std::string, Entry> files;  // by path relative to the root; "" is the root
   std::vector<RefusalRule> refuse;

@@ -411,6 +411,11 @@ void Service::removed(const std::string& path) {
   m_scenario.files.erase(path);
 }
 
+std::optional<std::string> Service::share_control() {
+  const std::lock_guard lock(m_mutex);
+  return m_scenario.share_control;
+}
+
 ShareSettings Service::share_settings() {
   const std::lock_guard lock(m_mutex);
   return m_scenario.share;

@@ -45,6 +45,8 @@ class Service {
   void removed(const std::string& path);
 
   ShareSettings share_settings();
+  // What the root's share-control attribute says when the scenario overrides the socket path.
+  std::optional<std::string> share_control();
   // Carries out a decoded request and says how the service answers it.
   ShareResponse share(const ShareRequest& request);
 

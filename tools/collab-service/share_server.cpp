@@ -70,6 +70,7 @@ const char* behaviour_name(ShareBehaviour behaviour) {
     case ShareBehaviour::Truncated: return "truncated";
     case ShareBehaviour::TrailingBytes: return "trailing_bytes";
     case ShareBehaviour::Silent: return "silent";
+    case ShareBehaviour::Hang: return "hang";
   }
   return "?";
 }
@@ -200,6 +201,13 @@ void ShareServer::serve(int fd) {
   }
   event["request"] = to_json(*request);
 
+  if (settings.behaviour == ShareBehaviour::Hang) {
+    // Logged at once, so that a test sees the request arrive while its client still waits.
+    m_log.write({{"event", "share_waiting"}, {"request", event["request"]}});
+    while (wait(std::chrono::hours(1))) {
+    }
+    return finish("stopped while waiting");
+  }
   ShareResponse response = Refused{settings.code};
   switch (settings.behaviour) {
     case ShareBehaviour::Slow:

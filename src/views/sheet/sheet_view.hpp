@@ -23,6 +23,7 @@ enum class SheetActionKind {
   NearbyRetry = 5,
   CancelOperations = 6,
   QuitCancellingOperations = 7,
+  Share = 8,
 };
 
 // The catalog id of the button's label.
@@ -32,13 +33,25 @@ std::string_view sheet_action_description_id(SheetActionKind kind);
 // Danger-styled kinds lose data when confirmed; the others are drawn in the accent colour.
 bool sheet_action_is_danger(SheetActionKind kind);
 
+// One row of a form on a sheet: a label and options of which exactly one is chosen.
+struct SheetChoice {
+  std::string label;
+  std::vector<std::string> options;
+  std::size_t selected = 0;
+  bool operator==(const SheetChoice&) const = default;
+};
+
 // What one sheet shows. Texts are localised already; the button's label is looked up from
 // the kind when drawn, so a sheet built before a locale change still labels its button right.
+// A sheet with choices is a form: its button reports Confirm without closing the sheet, so
+// that the owner can keep it open and say what is wrong (`alert`) instead.
 struct SheetContent {
   std::string title;
   std::string summary;
   std::vector<std::string> details;  // any number; the card shows as many as fit, at most 14
   std::optional<SheetActionKind> action;
+  std::vector<SheetChoice> choices;  // below the details
+  std::optional<std::string> alert;  // below the choices, in the danger colour
   bool operator==(const SheetContent&) const = default;
 };
 
@@ -52,12 +65,16 @@ struct SheetGeometry {
   vemo_ui::Rect title;    // the band the title is drawn in, as wide as its clip
   vemo_ui::Rect summary;  // likewise for the summary
   std::vector<vemo_ui::Rect> lines;  // the detail lines that are shown, in order
+  std::vector<vemo_ui::Rect> choice_labels;                // one per choice row
+  std::vector<std::vector<vemo_ui::Rect>> choice_options;  // the options of each row, side by side
+  std::optional<vemo_ui::Rect> alert;
   std::optional<vemo_ui::Rect> button;
   vemo_ui::Rect close;  // the close control's zone
 };
 
 // The card is min(max(W, 320), 680) − 32 wide and centred. Its height is 143 without
-// detail lines, else 116 + 27 per line (at most 14); 58 more with a button; then limited to
+// detail lines or choices, else 116 + 27 per line (at most 14) + 44 per choice row + 27 for an
+// alert; 58 more with a button; then limited to
 // H − 32 and raised to at least 180. Lines start 88 below the card's top, one every 27, and
 // are shown while their top stays at or above 26 above the card's bottom; with a button,
 // above the 58 reserved for it as well, so that a short window never draws a line under it.
@@ -76,8 +93,14 @@ struct Confirm {
 struct Closed {
   bool operator==(const Closed&) const = default;
 };
+// An option of a form's choice row was chosen.
+struct Choose {
+  std::size_t row = 0;
+  std::size_t option = 0;
+  bool operator==(const Choose&) const = default;
+};
 }  // namespace sheet_report
-using SheetReport = std::variant<sheet_report::Confirm, sheet_report::Closed>;
+using SheetReport = std::variant<sheet_report::Confirm, sheet_report::Closed, sheet_report::Choose>;
 
 // The window's modal card, drawn as an overlay above everything. While open it takes every
 // pointer, wheel, key and text event, so nothing beneath reacts.
@@ -90,16 +113,20 @@ using SheetReport = std::variant<sheet_report::Confirm, sheet_report::Closed>;
 //   outside the card  | report Closed, close
 //   the close zone    | report Closed, close
 //   rest of the card  | nothing
-// Keys: Escape dismisses; Tab and Shift+Tab move the focus between the button and the close
-// control (only the close control without a button); Enter or Space presses the focused one
-// (auto-repeats do not). The focus starts on the close control for danger kinds, so that an
-// Enter meant for something else never destroys data, and on the button otherwise.
+// Keys: Escape dismisses; Tab and Shift+Tab move the focus round the choice rows, the button
+// and the close control (only the close control without a button); Enter or Space presses the
+// focused one (auto-repeats do not). The focus starts on the first choice row of a form, else on
+// the close control for danger kinds, so that an Enter meant for something else never destroys
+// data, and on the button otherwise.
+// On a focused choice row Left and Right (Home, End) report the neighbouring (first, last)
+// option as chosen, Space the next one round, and Enter presses the button. A primary click on
+// an option reports it as chosen. The owner changes the content; the view only reports.
 //
 // Reports tell what the user did: each user dismissal reports Closed once, a confirmation
 // reports Confirm alone. `open` and `close` called by the application report nothing.
 class SheetView final : public vemo_ui::Widget {
  public:
-  enum class Control { Button, Close };
+  enum class Control { Button, Close, Choice };
 
   // Shows `content`, replacing any open sheet.
   void open(SheetContent content);
@@ -111,6 +138,8 @@ class SheetView final : public vemo_ui::Widget {
   const std::optional<SheetContent>& content() const { return m_content; }
   // The control with the keyboard focus; nothing while closed.
   std::optional<Control> focused_control() const;
+  // The focused choice row, when the focus is on one.
+  std::optional<std::size_t> focused_choice() const;
   // The geometry in the window the sheet was last laid out in.
   std::optional<SheetGeometry> geometry() const;
   std::vector<SheetReport> take_reports() { return std::exchange(m_reports, {}); }
@@ -132,18 +161,29 @@ class SheetView final : public vemo_ui::Widget {
   bool perform_semantic_action(std::string_view node_id, std::string_view action) override;
 
  private:
-  enum class Zone { Button, Close, Card, Outside };
-  Zone zone_at(vemo_ui::Point p) const;
+  enum class Zone { Button, Close, Card, Outside, Option };
+  struct Hit {
+    Zone zone = Zone::Outside;
+    std::size_t row = 0, option = 0;  // for Option
+    bool operator==(const Hit&) const = default;
+  };
+  Hit hit_at(vemo_ui::Point p) const;
   void press(Control control);
   void dismiss();
-  void move_focus();
+  void move_focus(bool backward);
+  void choose(std::size_t row, std::size_t option);
+  // The focus stops in this order: the choice rows, the button, the close control.
+  std::size_t focus_stops() const;
+  std::size_t focus_stop() const;
+  void set_focus_stop(std::size_t stop);
 
   std::optional<SheetContent> m_content;
   vemo_ui::Size m_window;
   double m_scale = 1;  // the theme's text length scale at the last layout
   Control m_focus = Control::Close;
-  std::optional<Zone> m_pressed;  // where the primary press that is still down began
-  std::optional<Zone> m_hover;
+  std::size_t m_focus_row = 0;  // with Control::Choice
+  std::optional<Hit> m_pressed;  // where the primary press that is still down began
+  std::optional<Hit> m_hover;
   std::vector<SheetReport> m_reports;
   bool m_scrim_by_owner = false;
 };

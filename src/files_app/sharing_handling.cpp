@@ -1,0 +1,195 @@
+// Sharing a collaborative file through the share service: the one-time link, direct shares
+// with trusted people, shares with chosen options (menu rows or the composer form), revoking a
+// grant, and the sharing sheet. Each request runs on a worker; its result is taken at the next
+// frame. Files never records a grant itself: after a request it reads the file's share record
+// as the service republished it.
+
+#include <algorithm>
+
+#include "collab/control_attributes.hpp"
+#include "files_app/file_explorer.hpp"
+#include "i18n/catalog.hpp"
+#include "model/collab_attributes.hpp"
+#include "platform/os/xattr.hpp"
+#include "platform/ui/services.hpp"
+#include "sharing/share_client.hpp"
+
+namespace vemo::app {
+
+namespace fs = std::filesystem;
+
+tl::expected<FileExplorerWidget::ShareTarget, std::string> FileExplorerWidget::share_target(ShareKind kind) const {
+  if (m_share.is_busy())
+    return tl::unexpected(i18n::tr(kind == ShareKind::Link ? "files-share-link-pending" : "files-share-change-pending"));
+  if (m_selection.count() != 1 || m_selection.selected().front() >= m_entries.size())
+    return tl::unexpected(
+        i18n::tr(kind == ShareKind::Revoke ? "files-select-shared-file" : "files-select-collaborative-file"));
+  const model::FileEntry& entry = m_entries[m_selection.selected().front()];
+  const auto socket = collab::share_service_path(entry.path.fs(), m_roots);
+  if (!entry.record_id || !socket) return tl::unexpected(i18n::tr("files-sharing-unavailable"));
+  Uuid record;
+  record.bytes = *entry.record_id;
+  return ShareTarget{entry.path.fs(), record, *socket};
+}
+
+void FileExplorerWidget::start_share(ShareKind kind, const ShareTarget& target, sharing::ShareRequest request,
+                                     std::string progress) {
+  const bool started = m_share.start([kind, path = target.path, socket = target.socket, request = std::move(request)] {
+    return ShareResult{kind, path, sharing::send_share_request(socket, request)};
+  });
+  if (!started) return;  // share_target() refused a running request already
+  ++m_background_starts;
+  set_status(progress);
+}
+
+bool FileExplorerWidget::apply(const msg::CopyShareLink&) {
+  auto target = share_target(ShareKind::Link);
+  if (!target) {
+    set_status(target.error());
+    return true;
+  }
+  auto request = sharing::build_share_request(target->record_id, sharing::one_time_link_options(),
+                                              sharing::share_clock_now_ms());
+  if (!request) {
+    set_status(i18n::tr(request.error()));
+    return true;
+  }
+  start_share(ShareKind::Link, *target, std::move(*request), i18n::tr("files-creating-one-use-link"));
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::ShareWithPerson& m) {
+  auto target = share_target(ShareKind::Person);
+  if (!target) {
+    set_status(target.error());
+    return true;
+  }
+  const auto devices = certified_devices(m_identities, m.person);
+  if (devices.empty()) {
+    set_status(i18n::tr("files-share-recipient-unreachable"));
+    return true;
+  }
+  sharing::ShareOptions options;
+  options.person_key = m.person;
+  options.devices = devices;
+  options.expiry = sharing::ShareExpiry::Never;
+  options.uses = sharing::ShareUses::none();
+  auto request = sharing::build_share_request(target->record_id, options, sharing::share_clock_now_ms());
+  if (!request) {
+    set_status(i18n::tr(request.error()));
+    return true;
+  }
+  start_share(ShareKind::Person, *target, std::move(*request),
+              i18n::tr_args("files-share-with-progress", {{"person", identity::person_label(m_identities, m.person)}}));
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::ShareWithOptions& m) {
+  auto target = share_target(ShareKind::Options);
+  if (!target) {
+    set_status(target.error());
+    return true;
+  }
+  sharing::ShareOptions options = m.options;
+  // A person's devices are those the directory lists now, not when the menu was built.
+  if (!options.link) options.devices = certified_devices(m_identities, options.person_key);
+  auto request = sharing::build_share_request(target->record_id, options, sharing::share_clock_now_ms());
+  if (!request) {
+    set_status(i18n::tr(request.error()));
+    return true;
+  }
+  start_share(ShareKind::Options, *target, std::move(*request), i18n::tr("files-share-creating"));
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::RevokeGrant& m) {
+  auto target = share_target(ShareKind::Revoke);
+  if (!target) {
+    set_status(target.error());
+    return true;
+  }
+  start_share(ShareKind::Revoke, *target, sharing::RevokeRequest{m.grant_id}, i18n::tr("files-revoking-access"));
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::ShowSharing& m) {
+  const auto entry = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.path == m.path; });
+  if (entry == m_entries.end()) return false;  // gone since the request was made
+  open_sheet(OpenSheet{sharing_sheet(*entry, m_identities), {}, std::nullopt});
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::OpenShareComposer& m) {
+  const auto entry = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.path == m.path; });
+  if (entry == m_entries.end()) return false;
+  ShareComposer composer = new_share_composer(*entry, m_identities);
+  // The sheet belongs to the folder it was opened in.
+  open_sheet(OpenSheet{share_composer_sheet(composer, m_identities), {}, m_location});
+  m_composer = std::move(composer);
+  return true;
+}
+
+bool FileExplorerWidget::apply(const msg::ChooseSheetOption& m) {
+  if (!m_sheet || !m_composer) return false;
+  if (!choose_in_composer(*m_composer, m.row, m.option)) return false;
+  m_sheet->content = share_composer_sheet(*m_composer, m_identities);
+  m_sheet_view->update_content(m_sheet->content);
+  m_view_dirty = true;
+  return true;
+}
+
+void FileExplorerWidget::submit_share_composer() {
+  if (!m_sheet || !m_composer) return;
+  const auto say = [&](std::string text) {
+    set_status(text);
+    m_composer->alert = std::move(text);
+    m_sheet->content = share_composer_sheet(*m_composer, m_identities);
+    m_sheet_view->update_content(m_sheet->content);
+  };
+  // The composer shares the file it was opened for, whatever is selected now.
+  const auto row = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.path == m_composer->path; });
+  if (row == m_entries.end()) return say(i18n::tr("files-select-collaborative-file"));
+  m_selection.select_only(static_cast<std::size_t>(row - m_entries.begin()));
+  auto target = share_target(ShareKind::Options);
+  if (!target) return say(target.error());
+  const sharing::ShareOptions options = composer_options(*m_composer, m_identities);
+  if (!options.link && options.devices.empty()) return say(i18n::tr("files-share-recipient-unreachable"));
+  auto request = sharing::build_share_request(target->record_id, options, sharing::share_clock_now_ms());
+  if (!request) return say(i18n::tr(request.error()));
+  close_sheet();
+  start_share(ShareKind::Options, *target, std::move(*request), i18n::tr("files-share-creating"));
+}
+
+void FileExplorerWidget::take_share_result() {
+  auto done = m_share.take();
+  if (!done) return;
+  m_view_dirty = true;
+  if (!done->response) {
+    set_status(done->response.error());
+    return;
+  }
+  const auto& response = *done->response;
+  if (const auto* link = std::get_if<sharing::LinkResponse>(&response)) {
+    // Saying the link was copied when it was not would leave the user pasting something else.
+    set_status(vemo_ui::text_selection::clipboard_copy(link->link)
+                   ? i18n::tr("files-link-copied")
+                   : i18n::tr_args("files-link-copy-failed", {{"link", link->link}}));
+  } else if (const auto* shared = std::get_if<sharing::SharedResponse>(&response)) {
+    set_status(i18n::tr_args(shared->delivery == sharing::ShareDelivery::Delivered ? "files-share-created-delivered"
+                                                                                   : "files-share-created-pending",
+                             {{"person", identity::person_label(m_identities, shared->recipient)}}));
+  } else if (const auto* revoked = std::get_if<sharing::RevokedResponse>(&response)) {
+    set_status(i18n::tr(revoked->was_active ? "files-access-revoked" : "files-share-inactive"));
+  }
+  // The grants as the service now publishes them.
+  const auto entry = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.path == done->path; });
+  if (entry == m_entries.end()) return;
+  std::string value;
+  std::optional<model::ShareProjection> share;
+  if (os::get_xattr(done->path.c_str(), model::attr::share, model::ShareProjection::max_bytes, value))
+    share = model::read_share(value);
+  if (share) entry->share = std::move(*share);
+  else entry->share.reset();
+}
+
+}  // namespace vemo::app
