@@ -118,6 +118,7 @@ std::vector<actions::Resource> entry_resources(const std::vector<model::FileEntr
     if (!in_trash) {
       using collab::AvailabilityAction;
       if (entry.share) out.push_back(command("sharing", "files-sharing-access", ActionKind::View, "sharing"));
+      if (entry.history) out.push_back(command("history", "files-version-history", ActionKind::View, "history"));
       if (entry.availability)
         out.push_back(command("availability", "files-availability-title-short", ActionKind::View, "availability"));
       if (sharing_available && !entry.is_dir && entry.record_id)

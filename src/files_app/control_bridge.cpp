@@ -90,6 +90,18 @@ std::optional<double> number(const json& request, const char* key) {
 
 // The open sheet: its texts and its button's label; for a form its choice rows (the options
 // and the chosen index), what it says is wrong, and the focused row.
+// The version history panel: its title, the versions (what each did), the chosen one, the
+// comparison, the detail and diff lines and whether Restore can be pressed.
+json history_json(const FileExplorerWidget& app) {
+  const auto& panel = app.history_panel();
+  if (!panel) return nullptr;
+  json versions = json::array();
+  for (const auto& row : panel->rows) versions.push_back({{"id", row.id}, {"label", row.first}, {"current", row.current}});
+  return {{"title", panel->title},   {"summary", panel->summary}, {"versions", versions},
+          {"selected", panel->selected}, {"compare", panel->compare}, {"lines", panel->lines},
+          {"diff", panel->diff},     {"restorable", panel->restorable()}};
+}
+
 json sheet_json(const FileExplorerWidget& app) {
   const auto& sheet = app.sheet();
   if (!sheet) return json();
@@ -177,6 +189,7 @@ json state_json(const FileExplorerWidget& app) {
              {"item_size_level", app.item_size_level()},
              {"renaming", app.renaming() ? json(app.renaming()->row) : json()},
              {"sheet", sheet_json(app)},
+             {"history", history_json(app)},
              {"share_pending", app.sharing_busy()},
              {"clipboard_text", clipboard_text()},
              {"loading", app.loading()},

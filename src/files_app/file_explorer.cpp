@@ -98,6 +98,7 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
   m_menu = std::make_unique<vemo_ui::widget::context_menu::ContextMenu>();
   m_template_menu = std::make_unique<vemo_ui::widget::context_menu::ContextMenu>();
   m_sheet_view = std::make_unique<views::SheetView>();
+  m_history_view = std::make_unique<views::HistoryPanelView>();
   m_sheet_view->set_scrim_drawn_by_owner(true);  // drawn with the scene beneath (draw_scene)
   m_operations = std::make_unique<fileops::OperationQueue<OperationApply>>([](std::string error) -> OperationApply {
     return [error](FileExplorerWidget& app) { app.set_status(i18n::tr_args("files-operation-failed", {{"error", error}})); };

@@ -35,6 +35,7 @@
 #include "platform/ui/widget.hpp"
 #include "platform/ui/widget/context_menu.hpp"
 #include "platform/ui/widget/nav_shell.hpp"
+#include "views/history/history_panel.hpp"
 #include "views/file_view/file_view.hpp"
 #include "views/operations/operation_panel.hpp"
 #include "views/places_sidebar/places_sidebar.hpp"
@@ -153,6 +154,8 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   const std::optional<std::vector<std::filesystem::path>>& undo_trash() const { return m_undo_trash; }
   const std::optional<RenameState>& renaming() const { return m_renaming; }
   const std::optional<OpenSheet>& sheet() const { return m_sheet; }
+  // The version history panel's content while it is open.
+  const std::optional<views::HistoryPanelContent>& history_panel() const { return m_history_view->content(); }
   // The rows of the open menu (the template menu when it is open), or none.
   const Menu* open_menu() const;
   // The whole name of an entry whose name is cut short, once the pointer has rested on it.
@@ -318,6 +321,11 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::RestoreVersion& m);
   bool apply(const msg::ResolveConflict& m);
   bool apply(const msg::OpenMergeReview& m);
+  bool apply(const msg::OpenVersionHistory& m);
+  bool apply(const msg::SelectHistoryVersion& m);
+  bool apply(const msg::ToggleHistoryCompare&);
+  bool apply(const msg::ShowHistoryActivity&);
+  bool apply(const msg::CloseHistory&);
   // Sharing (sharing_handling.cpp)
   bool apply(const msg::CopyShareLink&);
   bool apply(const msg::ShareWithPerson& m);
@@ -661,6 +669,32 @@ class FileExplorerWidget final : public vemo_ui::Widget {
                             const char* running, const char* success);
   void take_history_results();
   void request_preflight();
+
+  // The version history panel while it is open: the file, its history as last read, the chosen
+  // version, whether it is compared with the current one, and the text previews read so far
+  // (a version whose preview was read and found missing maps to nothing).
+  struct HistoryPanelState {
+    std::filesystem::path path;
+    std::string name;
+    model::SharedRecord<model::HistoryProjection> history;
+    std::size_t selected = 0;
+    bool compare = false;
+    std::map<std::string, std::optional<std::string>> previews;
+  };
+  struct PreviewResult {
+    std::filesystem::path path;
+    std::string version;
+    std::optional<std::string> text;
+  };
+  std::optional<HistoryPanelState> m_history_panel;
+  std::unique_ptr<views::HistoryPanelView> m_history_view;
+  background::Slot<PreviewResult> m_preview;
+  // Reads the next preview the panel shows and has not read yet.
+  void request_previews();
+  views::HistoryPanelContent history_panel_content() const;
+  void refresh_history_panel();
+  std::optional<vemo_ui::EventResult> route_history_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx);
+  void take_history_reports();
   views::SheetContent merge_review_sheet(const MergeReviewTarget& target) const;
   // The one share request that may run: what it was, for which file, and how it ended.
   struct ShareResult {

@@ -140,6 +140,7 @@ LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
   body.height = Length::flex();
   // The sheet covers the whole window whatever the layout gives the rest.
   (void)m_sheet_view->build_layout(ctx);
+  (void)m_history_view->build_layout(ctx);
   return LayoutNode::column(this).push(std::move(header)).push(std::move(body));
 }
 
@@ -162,11 +163,11 @@ bool FileExplorerWidget::sidebar_covers_content() const {
 }
 
 std::vector<vemo_ui::Widget*> FileExplorerWidget::children_mut() {
-  return {m_toolbar.get(), m_shell.get(), m_sheet_view.get(), m_menu.get(), m_template_menu.get()};
+  return {m_toolbar.get(), m_shell.get(), m_sheet_view.get(), m_history_view.get(), m_menu.get(), m_template_menu.get()};
 }
 
 bool FileExplorerWidget::modal_open() const {
-  return m_sheet_view->is_open() || m_menu->is_open() || m_template_menu->is_open();
+  return m_sheet_view->is_open() || m_history_view->is_open() || m_menu->is_open() || m_template_menu->is_open();
 }
 
 void FileExplorerWidget::draw(vemo_ui::Painter& painter) {
@@ -317,6 +318,7 @@ void FileExplorerWidget::draw_tip(vemo_ui::Painter& painter) {
 void FileExplorerWidget::draw_overlay(vemo_ui::Painter& painter) {
   draw_tip(painter);
   painter.draw_child_overlay(*m_sheet_view);
+  painter.draw_child_overlay(*m_history_view);
   draw_menus(painter);
   draw_drag(painter);  // over everything, the chip last
 }
@@ -412,6 +414,7 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
   if (const auto* p = std::get_if<vemo_ui::PointerEvent>(&event);
       p && p->action == vemo_ui::PointerAction::Release && p->button == vemo_ui::PointerButton::Primary)
     m_drag_candidate.reset();
+  if (const auto routed = route_history_event(event, ctx)) return *routed;
   if (const auto routed = route_sheet_event(event, ctx)) return *routed;
   if (const auto routed = route_menu_event(event, ctx)) return *routed;
   if (const auto routed = route_operation_panel_event(event)) return *routed;
@@ -708,6 +711,8 @@ std::optional<vemo_ui::AccessNode> FileExplorerWidget::accessibility() const {
       window.children.push_back(std::move(*sheet));
       window.description = i18n::tr_args("files-a11y-dialog-close", {{"summary", m_sheet->content.summary}});
     }
+  if (m_history_panel)
+    if (auto panel = m_history_view->accessibility()) window.children.push_back(std::move(*panel));
   if (const auto* menu = open_menu_widget())
     if (auto node = menu->accessibility()) window.children.push_back(std::move(*node));
   return window;
@@ -723,6 +728,11 @@ bool FileExplorerWidget::perform_semantic_action(std::string_view node_id, std::
     const auto text = node_id.substr(std::string_view("files.operation.cancel:").size());
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
     return error == std::errc() && end == text.data() + text.size() && update(msg::CancelOperation{index});
+  }
+  if (m_history_panel && (node_id.starts_with("files-history-") || node_id.starts_with("files.history"))) {
+    const bool done = m_history_view->perform_semantic_action(node_id, action);
+    take_history_reports();
+    return done;
   }
   if (m_sheet && node_id.starts_with("files.sheet")) {
     const bool done = m_sheet_view->perform_semantic_action(node_id, action);

@@ -733,6 +733,7 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::file_opera
     else if (command == "extract") message = msg::ExtractHere{};
     else if (command == "availability") message = msg::ShowAvailability{path};
     else if (command == "sharing") message = msg::ShowSharing{path};
+    else if (command == "history") message = msg::OpenVersionHistory{path};
     else if (command == "keep-offline") message = msg::KeepOffline{};
     else if (command == "automatic-storage") message = msg::UseAutomaticStorage{};
     else if (command == "free-local-space") message = msg::FreeLocalSpace{};

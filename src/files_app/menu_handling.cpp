@@ -86,7 +86,10 @@ ContextMenuFacts FileExplorerWidget::context_facts() const {
   if (facts.selected == 1) {
     const std::size_t only = m_selection.selected().front();
     if (only < m_entries.size() && m_entries[only].availability) facts.single_with_availability = m_entries[only].path.fs();
-    if (only < m_entries.size() && !is_trash() && !in_archive()) facts.history = model::history_offer(m_entries[only]);
+    if (only < m_entries.size() && !is_trash() && !in_archive()) {
+      facts.history = model::history_offer(m_entries[only]);
+      facts.history_path = m_entries[only].path.fs();
+    }
     if (only < m_entries.size()) {
       const model::FileEntry& entry = m_entries[only];
       // The share service's address is read now, when the menu opens, so that a service that

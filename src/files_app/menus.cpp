@@ -86,8 +86,9 @@ Menu tidy(Menu menu) {
 
 namespace {
 
-void add_history_rows(Menu& menu, const model::HistoryOffer& offer) {
+void add_history_rows(Menu& menu, const model::HistoryOffer& offer, const std::filesystem::path& path) {
   using collab_types::ConflictStrategy;
+  menu.push_back(MenuItem::plain(tr("files-version-history"), msg::OpenVersionHistory{path}));
   if (offer.previous_version)
     menu.push_back(MenuItem::plain(tr("files-restore-previous"), msg::RestoreVersion{*offer.previous_version}));
   for (const auto& c : offer.conflicts) {
@@ -161,7 +162,7 @@ Menu context_menu(const ContextMenuFacts& facts) {
         menu.push_back(MenuItem::plain(i18n::tr_args("files-revoke-subject", {{"subject", grant.subject}}),
                                        msg::RevokeGrant{grant.grant_id}));
     // After these: the history rows of one collaborative entry.
-    if (n == 1 && facts.history) add_history_rows(menu, *facts.history);
+    if (n == 1 && facts.history) add_history_rows(menu, *facts.history, facts.history_path);
   }
   if (facts.clipboard_has_paths) menu.push_back(MenuItem::plain(tr("files-menu-paste"), msg::Paste{}));
   menu.push_back(MenuItem::separator());

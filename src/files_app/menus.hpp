@@ -78,6 +78,7 @@ struct ContextMenuFacts {
   bool show_hidden = false;
   // What the one selected entry's version history offers, when it has one.
   std::optional<model::HistoryOffer> history;
+  std::filesystem::path history_path;
 };
 
 // What the toolbar's view menu depends on.

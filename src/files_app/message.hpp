@@ -128,6 +128,14 @@ struct Compress {};
 struct RestoreVersion { Uuid version; };
 struct ResolveConflict { collab_types::ConflictStrategy strategy; Uuid conflict; Uuid version; };
 struct OpenMergeReview { Uuid conflict; Uuid version; std::string device; };
+// The version history panel of one file: open it; choose a version in it; compare the chosen
+// version with the current one or not; show the file's record in the workspace activity;
+// close it.
+struct OpenVersionHistory { std::filesystem::path path; };
+struct SelectHistoryVersion { std::size_t index; };
+struct ToggleHistoryCompare {};
+struct ShowHistoryActivity {};
+struct CloseHistory {};
 // Menus and sheets. The context menu opens at a point, or where the Menu key puts it (at the
 // one selected entry, else near the window's top-left corner).
 struct OpenContextMenu { std::optional<vemo_ui::Point> at; };
@@ -171,7 +179,8 @@ using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::
                              msg::RetryDownload, msg::ConfirmDestructiveEviction, msg::ShowAvailability,
                              msg::ShowFolders, msg::ShowItems, msg::ShowItemProperties, msg::BeginBand,
                              msg::SelectBand, msg::EndBand, msg::RestoreVersion, msg::ResolveConflict,
-                             msg::OpenMergeReview, msg::CopyShareLink, msg::ShareWithPerson,
+                             msg::OpenMergeReview, msg::OpenVersionHistory, msg::SelectHistoryVersion,
+                             msg::ToggleHistoryCompare, msg::ShowHistoryActivity, msg::CloseHistory, msg::CopyShareLink, msg::ShareWithPerson,
                              msg::ShareWithOptions, msg::RevokeGrant, msg::ShowSharing, msg::OpenShareComposer,
                              msg::ChooseSheetOption>;
 

@@ -682,3 +682,6 @@ files-share-composer-uses = Nutzungsgrenze
 files-share-composer-submit = Teilen
 files-share-composer-submit-detail = Sendet die Freigabe mit den gewählten Optionen
 files-link-copy-failed = Der Freigabelink konnte nicht in die Zwischenablage gelegt werden: { $link }
+
+## Version history panel
+files-history-preview-unavailable = Für diese binäre oder nur entfernt gespeicherte Version ist keine Inhaltsvorschau verfügbar.

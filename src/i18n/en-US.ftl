@@ -683,3 +683,6 @@ files-share-composer-uses = Use limit
 files-share-composer-submit = Share
 files-share-composer-submit-detail = Sends the share with the chosen options
 files-link-copy-failed = The share link could not be put on the clipboard: { $link }
+
+## Version history panel
+files-history-preview-unavailable = Content preview is unavailable for this binary or remote-only version.

@@ -404,4 +404,61 @@ TEST_F(HistoryOnService, TheMergeReviewOffersTheMergeOnlyWhenTheCheckSaysItIsSaf
   EXPECT_TRUE(sheet["action"].is_null());
 }
 
+TEST_F(HistoryOnService, ThePanelShowsTheVersionsComparesThemAndRestoresOne) {
+  json notes = notes_with_history();
+  notes["history_preview"] = {{other_version, "a\nB\n"}, {current_version, "a\nb\nc\n"}};
+  start({{"files", {{"notes.txt", notes}}}});
+  pick("notes.txt", "Version History…");
+  const auto panel = [&] { return files->state()["history"]; };
+  // Frames until the panel's diff has come in (its previews are read on a worker).
+  const auto diff_after = [&](auto done) {
+    json shown;
+    for (int i = 0; i < 100; ++i) {
+      files->request({{"op", "frame"}});
+      shown = panel();
+      if (done(shown)) break;
+      std::this_thread::sleep_for(20ms);
+    }
+    return shown;
+  };
+  json shown = panel();
+  ASSERT_TRUE(shown.is_object());
+  EXPECT_EQ(shown["title"], "Version History — notes.txt");
+  ASSERT_EQ(shown["versions"].size(), 3u);
+  EXPECT_EQ(shown["versions"][2]["label"], "Edited · Current version");
+  EXPECT_EQ(shown["selected"], 0);
+  EXPECT_TRUE(shown["restorable"]);
+  EXPECT_EQ(shown["lines"][3], std::string("Version: ") + first_version);
+
+  // Down chooses the second version; the compare button compares it with the current one.
+  user->key("ArrowDown");
+  user->click_node("files-history-compare");
+  shown = diff_after([](const json& s) { return s["diff"].size() > 1; });
+  EXPECT_EQ(shown["selected"], 1);
+  EXPECT_TRUE(shown["compare"]);
+  EXPECT_EQ(shown["diff"], json({"  a", "- B", "+ b", "+ c"}));
+  EXPECT_NE(std::find(shown["lines"].begin(), shown["lines"].end(), json("Content: changed")), shown["lines"].end());
+  // The first version has no preview: the panel says so instead of a diff.
+  user->key("ArrowUp");
+  shown = diff_after([](const json& s) { return s["diff"].size() == 1; });
+  EXPECT_EQ(shown["diff"], json({"Content preview is unavailable for this binary or remote-only version."}));
+  // The current version cannot be restored: its button is a label and does nothing.
+  user->key("ArrowDown");
+  user->key("ArrowDown");
+  shown = panel();
+  EXPECT_EQ(shown["selected"], 2);
+  EXPECT_FALSE(shown["restorable"]);
+  user->click_node("files-history-restore");
+  EXPECT_TRUE(history_requests(*service).empty());
+
+  // The second version restored from the panel: the service appends it and the panel follows.
+  user->key("ArrowUp");
+  user->click_node("files-history-restore");
+  EXPECT_EQ(status_after("Restoring that version…"), "Version restored as a new history entry");
+  EXPECT_EQ(history_requests(*service), (std::vector<std::string>{std::string("restore - ") + other_version}));
+  EXPECT_EQ(panel()["versions"].size(), 4u);
+  user->key("Escape");
+  EXPECT_TRUE(panel().is_null());
+}
+
 }  // namespace

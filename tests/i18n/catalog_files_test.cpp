@@ -85,9 +85,10 @@ TEST(CatalogFiles, EnglishHasEverySectionWithItsMessages) {
       {"Window and desktop", 2},
       {"Command line", 30},
       {"Share composer", 10},
+      {"Version history panel", 1},
   };
   EXPECT_EQ(english.sections, expected);
-  EXPECT_EQ(english.ids.size(), 508u);
+  EXPECT_EQ(english.ids.size(), 509u);
   EXPECT_EQ(english.ids.front(), "files-time-unknown");
 }
 

@@ -44,7 +44,9 @@ constexpr const char* not_built = "vemo-collab-service was not built: pkg-config
 
 constexpr auto mount_timeout = 10s;
 constexpr auto reload_timeout = 10s;
-constexpr auto term_timeout = 5s;
+// Generous: under the sanitizers the emulator checks its whole heap on the way out, and a
+// loaded machine may take seconds to let the kernel drop the mount.
+constexpr auto term_timeout = 20s;
 constexpr auto poll_interval = 10ms;
 
 std::string slurp(const std::filesystem::path& path) {
@@ -211,7 +213,7 @@ tl::expected<void, std::string> CollabService::stop() {
     while ((ended = ::waitpid(m_pid, &status, WNOHANG)) == 0 && Clock::now() < deadline)
       std::this_thread::sleep_for(poll_interval);
     if (ended == 0) {
-      problems.push_back("vemo-collab-service did not end within 5 s of SIGTERM and was killed");
+      problems.push_back("vemo-collab-service did not end within 20 s of SIGTERM and was killed");
       ::kill(m_pid, SIGKILL);
       ::waitpid(m_pid, nullptr, 0);
     } else if (ended == m_pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
