@@ -759,4 +759,53 @@ tl::expected<Fixture, std::string> make_thumbnails_fs_fixture(const fs::path& te
   return fixture;
 }
 
+namespace {
+
+std::string key_json(int fill) {
+  std::string out = "[";
+  for (int i = 0; i < 32; ++i) out += (i ? "," : "") + std::to_string(fill);
+  return out + "]";
+}
+
+constexpr const char* history_record = "5f0c2b7e-8d41-4a6e-9b13-7c2e4d9a1f60";
+constexpr const char* history_versions[] = {"6a1d3e20-1b4c-4f7a-8e2d-0c9b5a7f3e11", "7b2e4f31-2c5d-4a8b-9f3e-1dac6b804f22",
+                                            "8c3f5a42-3d6e-4b9c-a04f-2ebd7c915a33", "9d4a6b53-4e7f-4cad-b15a-3fce8da26b44"};
+
+std::string history_version_json(int i, const char* provenance, int person) {
+  const std::string parents = i == 0 ? "[]" : std::string("[\"") + history_versions[i - 1] + "\"]";
+  return std::string("{\"id\":\"") + history_versions[i] + "\",\"record_id\":\"" + history_record +
+         "\",\"parents\":" + parents + ",\"actor\":{\"person\":" + key_json(person) + ",\"device\":" +
+         key_json(person + 100) + "},\"timestamp_ms\":" + std::to_string(1781431200000LL + 5400000LL * i) +
+         ",\"content_hash\":" + key_json(40 + i) + ",\"metadata_hash\":" + key_json(60 + (i > 1 ? 1 : 0)) +
+         ",\"provenance\":\"" + provenance + "\"}";
+}
+
+}  // namespace
+
+tl::expected<Fixture, std::string> make_history_fixture(const fs::path& temporary) {
+  auto folder = fresh_private_folder(temporary, history_folder);
+  if (!folder) return tl::unexpected(folder.error());
+  Fixture fixture{*folder, {}};
+  const std::string history =
+      std::string("{\"schema_version\":1,\"record_id\":\"") + history_record +
+      "\",\"total_versions\":4,\"versions_truncated\":false,\"heads\":[\"" + history_versions[3] + "\"],\"versions\":[" +
+      history_version_json(0, "Create", 1) + "," + history_version_json(1, "Edit", 2) + "," +
+      history_version_json(2, "Rename", 1) + "," + history_version_json(3, "Edit", 3) +
+      "],\"conflicts_truncated\":false,\"conflicts\":[{\"id\":\"ae5b7c64-5f8a-4dbe-a26b-40df9eb37c55\",\"record_id\":\"" +
+      history_record + "\",\"versions\":[\"" + history_versions[3] + "\",\"" + history_versions[2] +
+      "\"],\"status\":\"Open\",\"resolution\":null}]}";
+  const std::string agenda = "Weekly sync\n\nAgenda\n1. Tide table import\n2. Offline mode\n\nAction items\n- (none yet)\n";
+  const std::string current =
+      "Weekly sync: Harbour Gate\n\nAgenda\n1. Tide table import\n2. Offline mode\n3. Pilot harbour: who signs off?\n\n"
+      "Action items\n- Grace: import script by Friday\n";
+  add_file(fixture, "Meeting notes.txt", literal(current),
+           {{"user.vemo.history", literal(history)},
+            {"user.vemo.content-hash", literal(std::string(32, static_cast<char>(43)))},
+            {(std::string("user.vemo.history-preview.") + history_versions[1]).c_str(), literal(agenda)},
+            {(std::string("user.vemo.history-preview.") + history_versions[3]).c_str(), literal(current)}});
+  add_file(fixture, "Budget.ods", literal(""));
+  add_file(fixture, "Roadmap.md", literal("# Roadmap\n"));
+  return fixture;
+}
+
 }  // namespace vemo::app::fixtures

@@ -49,6 +49,7 @@ struct Fixture {
 inline constexpr const char* sync_folder = "vemo-files-sync-demo";
 inline constexpr const char* thumbnails_folder = "vemo-files-thumbnails-demo";
 inline constexpr const char* thumbnails_fs_folder = "vemo-files-thumbnails-fs-demo";
+inline constexpr const char* history_folder = "vemo-files-history-demo";
 
 // Each removes the folder of its name inside `temporary` with everything in it, makes it again
 // private to this user (0700, files 0600, checked before anything goes in) and fills it. The
@@ -62,5 +63,8 @@ tl::expected<Fixture, std::string> make_thumbnails_fixture(const std::filesystem
 // thumbnails_fs_folder: empty files whose thumbnails and sync states come from the
 // collaboration service's attributes alone.
 tl::expected<Fixture, std::string> make_thumbnails_fs_fixture(const std::filesystem::path& temporary);
+// history_folder: "Meeting notes.txt" with a history of four versions (the last current), an
+// open conflict, its content hash and the text previews of its versions; two plain files.
+tl::expected<Fixture, std::string> make_history_fixture(const std::filesystem::path& temporary);
 
 }  // namespace vemo::app::fixtures

@@ -87,6 +87,7 @@ std::optional<std::filesystem::path> prepare(std::string_view scenario) {
       {"sync", fixtures::sync_folder, fixtures::make_sync_fixture, true},
       {"thumbnails", fixtures::thumbnails_folder, fixtures::make_thumbnails_fixture, false},
       {"thumbnails-fs", fixtures::thumbnails_fs_folder, fixtures::make_thumbnails_fs_fixture, true},
+      {"history", fixtures::history_folder, fixtures::make_history_fixture, true},
   };
   for (const auto& prepared : folders) {
     if (prepared.scenario != scenario) continue;
@@ -138,6 +139,19 @@ void act(FileExplorerWidget& app, std::string_view scenario, vemo_ui::Size size)
   if (scenario == "select")
     app.deliver(vemo_ui::PointerEvent{PointerAction::Move, {560, 0.35 * size.height}}, size);
   if (scenario == "reorder") app.update(msg::MoveFavorite{4, 1});
+  if (scenario == "history") {
+    // The panel of the file with history, its second version compared with the current one.
+    const auto& entries = app.entries();
+    const auto file = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return static_cast<bool>(e.history); });
+    if (file != entries.end()) {
+      const auto path = file->path.fs();
+      app.update(msg::PressRow{static_cast<std::size_t>(file - entries.begin())});
+      app.update(msg::OpenVersionHistory{path});
+      app.update(msg::SelectHistoryVersion{1});
+      app.update(msg::ToggleHistoryCompare{});
+      (void)app.settle(std::chrono::seconds(5));  // the previews are read on a worker
+    }
+  }
   if (scenario == "share-composer") {
     // The share composer for the first file, with the trusted people the environment names.
     const auto& entries = app.entries();

@@ -353,7 +353,7 @@ TEST(FilesPictures, ScenariosOpenWhatTheyNameAndAnUnknownOneShowsThePlainFolder)
             "Documents/Packing list.txt\nRead me.txt\n");
   // The demo folders are made in the temporary folder and shown instead of the path given;
   // the thumbnail pictures keep the size asked for.
-  for (const char* scenario : {"sync", "thumbnails-fs"}) {
+  for (const char* scenario : {"sync", "thumbnails-fs", "history"}) {
     EXPECT_NE(shot(dir, scenario), plain) << scenario;
     EXPECT_TRUE(fs::is_directory(dir / (std::string("vemo-files-") + scenario + "-demo"))) << scenario;
   }
