@@ -360,9 +360,9 @@ TEST_F(HistoryOnService, ARefusedResolutionSaysWhyAndKeepsTheConflict) {
 
 TEST_F(HistoryOnService, TheMergeReviewOffersTheMergeOnlyWhenTheCheckSaysItIsSafe) {
   const auto review = [&](json preflight) {
-    service.reset();
-    files.reset();
     user.reset();
+    files.reset();
+    service.reset();
     start({{"files", {{"notes.txt", notes_with_history(std::move(preflight))}}}});
     pick("notes.txt", "Review merge");
     json sheet;

@@ -17,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fuse.h>
+#include <fuse_lowlevel.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sodium.h>
@@ -373,14 +374,33 @@ void log_warnings(const Scenario& scenario) {
   for (const std::string& warning : scenario.warnings) event_log.write({{"event", "warning"}, {"message", warning}});
 }
 
-// SIGHUP is blocked in every thread; this one takes it and re-reads the scenario.
-void reload_loop(const std::atomic<bool>& stopping) {
-  sigset_t hangup;
-  sigemptyset(&hangup);
-  sigaddset(&hangup, SIGHUP);
+// SIGHUP, SIGTERM and SIGINT are blocked in every thread; this one takes them. SIGHUP re-reads the
+// scenario. SIGTERM and SIGINT end the session and wake the main thread out of the loop's wait:
+// libfuse's own handlers only set the session's exit flag in whichever thread the signal lands,
+// so a signal taken by a thread that is not waiting would leave the loop asleep until the next
+// request came in — and at the end of a test no request ever comes.
+void on_wake(int) {}
+
+void signal_loop(const std::atomic<bool>& stopping, fuse_session* session, pthread_t main_thread) {
+  sigset_t taken;
+  sigemptyset(&taken);
+  sigaddset(&taken, SIGHUP);
+  sigaddset(&taken, SIGTERM);
+  sigaddset(&taken, SIGINT);
   const timespec tick{0, 50 * 1000 * 1000};
+  bool ending = false;
   while (!stopping) {
-    if (::sigtimedwait(&hangup, nullptr, &tick) != SIGHUP) continue;
+    if (ending) {
+      // Again at every tick: a wake that lands just before the loop waits would be lost.
+      fuse_session_exit(session);
+      pthread_kill(main_thread, SIGUSR1);
+    }
+    const int signal = ::sigtimedwait(&taken, nullptr, &tick);
+    if (signal == SIGTERM || signal == SIGINT) {
+      ending = true;
+      continue;
+    }
+    if (signal != SIGHUP) continue;
     auto scenario = read_scenario(settings.scenario);
     if (!scenario) {
       event_log.write({{"event", "reloaded"}, {"ok", false}, {"error", scenario.error()}});
@@ -455,10 +475,18 @@ int main(int argc, char* argv[]) {
   ::umask(0);
 
   // Before any thread starts, so that every thread inherits the mask.
-  sigset_t hangup;
-  sigemptyset(&hangup);
-  sigaddset(&hangup, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &hangup, nullptr);
+  sigset_t taken;
+  sigemptyset(&taken);
+  sigaddset(&taken, SIGHUP);
+  sigaddset(&taken, SIGTERM);
+  sigaddset(&taken, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &taken, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+  // SIGUSR1 only interrupts the main thread's wait (no SA_RESTART).
+  struct sigaction wake = {};
+  wake.sa_handler = on_wake;
+  sigemptyset(&wake.sa_mask);
+  ::sigaction(SIGUSR1, &wake, nullptr);
 
   service = std::make_unique<Service>(settings.backing_fd, event_log, std::move(*scenario));
   share_server = std::make_unique<ShareServer>(*service, event_log);
@@ -486,16 +514,13 @@ int main(int argc, char* argv[]) {
   if (fs != nullptr) {
     served = true;
     fuse_session* session = fuse_get_session(fs);
-    fuse_set_signal_handlers(session);
     event_log.write({{"event", "started"}, {"mount", settings.mount}, {"share_socket", share_server->path()}});
     std::atomic<bool> stopping{false};
-    std::thread reloader(reload_loop, std::cref(stopping));
-    // libfuse reports the signal that ended the loop; SIGTERM and SIGINT are the clean ends.
+    std::thread signals(signal_loop, std::cref(stopping), session, pthread_self());
     const int loop = fuse_loop_mt(fs, 0);
-    status = loop == 0 || loop == SIGTERM || loop == SIGINT ? 0 : 1;
+    status = loop == 0 ? 0 : 1;
     stopping = true;
-    reloader.join();
-    fuse_remove_signal_handlers(session);
+    signals.join();
     fuse_unmount(fs);
     fuse_destroy(fs);
   }
