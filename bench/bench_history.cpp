@@ -5,7 +5,9 @@
 //   open_panel       the panel opened for a file whose history lists the most versions the
 //                    record allows (12), and its first frame drawn
 //   diff_48k         the line diff of two 48 KiB text previews that differ here and there,
-//                    as the panel computes it when both previews have arrived
+//                    as the panel's worker computes it when both previews have arrived
+//   diff_48k_worst   the same for two previews of 24 000 one-letter lines each with no line
+//                    in common, the most work two previews can ask for
 //
 // Budget: each within 4 idle frames, so that both stay well inside one 16 ms frame.
 
@@ -139,9 +141,24 @@ void diff_48k(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(lines);
 }
 
+void diff_48k_worst(benchmark::State& state) {
+  std::string older, newer;
+  for (int i = 0; older.size() < 48 * 1024 - 2; ++i) {
+    older += static_cast<char>('a' + i % 13);
+    older += '\n';
+    newer += static_cast<char>('n' + i % 13);
+    newer += '\n';
+  }
+  for (auto _ : state) {
+    const auto diff = vemo::model::line_diff(older, newer);
+    for (const auto& line : diff) benchmark::DoNotOptimize(vemo::model::diff_line_text(line));
+  }
+}
+
 BENCHMARK(idle_frame)->Repetitions(9);
 BENCHMARK(open_panel)->Repetitions(9);
 BENCHMARK(diff_48k)->Repetitions(9);
+BENCHMARK(diff_48k_worst)->Repetitions(9);
 
 }  // namespace
 
@@ -155,8 +172,11 @@ int main(int argc, char** argv) {
   const double idle = reporter.median_ns("idle_frame");
   const double open = reporter.median_ns("open_panel");
   const double diff = reporter.median_ns("diff_48k");
-  std::printf("\nidle frame %.2f ms; panel opened and drawn %.2f ms; diff of two 48 KiB previews %.2f ms\n",
-              idle / 1e6, open / 1e6, diff / 1e6);
+  const double worst = reporter.median_ns("diff_48k_worst");
+  std::printf(
+      "\nidle frame %.2f ms; panel opened and drawn %.2f ms; diff of two 48 KiB previews %.2f ms, at worst %.2f ms\n",
+      idle / 1e6, open / 1e6, diff / 1e6, worst / 1e6);
   return vemo::bench::print_budgets({{"panel opened and drawn / idle frame", open / idle, 4.0, "x"},
-                                     {"diff of two 48 KiB previews / idle frame", diff / idle, 4.0, "x"}});
+                                     {"diff of two 48 KiB previews / idle frame", diff / idle, 4.0, "x"},
+                                     {"worst diff of two 48 KiB previews / idle frame", worst / idle, 4.0, "x"}});
 }

@@ -680,17 +680,31 @@ class FileExplorerWidget final : public vemo_ui::Widget {
     std::size_t selected = 0;
     bool compare = false;
     std::map<std::string, std::optional<std::string>> previews;
+    // The line diff shown when comparing: of the version `older` against the current `newer`.
+    struct Diff {
+      std::string older, newer;
+      std::vector<std::string> lines;
+    };
+    std::optional<Diff> diff;
   };
   struct PreviewResult {
     std::filesystem::path path;
     std::string version;
     std::optional<std::string> text;
   };
+  struct DiffResult {
+    std::filesystem::path path;
+    HistoryPanelState::Diff diff;
+  };
   std::optional<HistoryPanelState> m_history_panel;
   std::unique_ptr<views::HistoryPanelView> m_history_view;
   background::Slot<PreviewResult> m_preview;
+  // Two texts of 48 KiB can take longer to compare than a frame lasts: diffs run on a worker.
+  background::Slot<DiffResult> m_diff;
   // Reads the next preview the panel shows and has not read yet.
   void request_previews();
+  // Compares the two previews the panel compares, unless that diff is there already.
+  void request_diff();
   views::HistoryPanelContent history_panel_content() const;
   void refresh_history_panel();
   std::optional<vemo_ui::EventResult> route_history_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx);

@@ -645,7 +645,7 @@ std::optional<vemo_ui::Instant> FileExplorerWidget::next_wake_up() const {
   // A re-read on its way is looked for a few times a second.
   if (m_reread.is_busy() || m_share.is_busy()) wake = std::min(*wake, m_now + std::chrono::milliseconds(40));
   // So are the answers to history requests, merge checks and version previews.
-  if (m_history_request.is_busy() || m_preflight.is_busy() || m_preview.is_busy()) wake = std::min(*wake, m_now + std::chrono::milliseconds(40));
+  if (m_history_request.is_busy() || m_preflight.is_busy() || m_preview.is_busy() || m_diff.is_busy()) wake = std::min(*wake, m_now + std::chrono::milliseconds(40));
   // Results wake the window themselves when it has a waker; without one they are looked for.
   // Shown operations redraw their progress a few times a second; the panel appears on time.
   if (busy() && !m_waker->set()) wake = std::min(*wake, m_now + std::chrono::milliseconds(40));

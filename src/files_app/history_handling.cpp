@@ -127,6 +127,14 @@ void FileExplorerWidget::take_history_results() {
       refresh_history_panel();
     }
   }
+  if (auto compared = m_diff.take()) {
+    if (m_history_panel && m_history_panel->path == compared->path) {
+      m_history_panel->diff = std::move(compared->diff);
+      refresh_history_panel();  // which asks for the next diff if the panel moved on meanwhile
+    } else {
+      request_diff();
+    }
+  }
   if (auto checked = m_preflight.take()) {
     // Only for the sheet that asked: another conflict or version shown meanwhile ignores it.
     if (!m_sheet || !m_sheet->merge_review) return;
@@ -247,6 +255,7 @@ bool FileExplorerWidget::apply(const msg::CloseHistory&) {
 
 void FileExplorerWidget::refresh_history_panel() {
   if (!m_history_panel) return;
+  request_diff();
   m_history_view->update_content(history_panel_content());
   m_view_dirty = true;
   request_redraw();
@@ -271,6 +280,32 @@ void FileExplorerWidget::request_previews() {
     });
     return;
   }
+}
+
+void FileExplorerWidget::request_diff() {
+  if (!m_history_panel || !m_history_panel->compare || m_diff.is_busy()) return;
+  const auto& history = *m_history_panel->history;
+  if (m_history_panel->selected >= history.versions.size()) return;
+  const model::HistoryVersion& selected = history.versions[m_history_panel->selected];
+  const model::HistoryVersion* now = current_version(history);
+  if (now == nullptr) return;
+  const auto& diff = m_history_panel->diff;
+  if (diff && diff->older == selected.id && diff->newer == now->id) return;
+  const auto older = m_history_panel->previews.find(selected.id);
+  const auto newer = m_history_panel->previews.find(now->id);
+  if (older == m_history_panel->previews.end() || newer == m_history_panel->previews.end() || !older->second ||
+      !newer->second)
+    return;
+  m_diff.start([path = m_history_panel->path, older_id = selected.id, newer_id = now->id, older = *older->second,
+                newer = *newer->second] {
+    DiffResult result{path, {older_id, newer_id, {}}};
+    for (const auto& line : model::line_diff(older, newer)) {
+      std::string text = model::diff_line_text(line);
+      if (!text.empty() && text.back() == '\r') text.pop_back();
+      result.diff.lines.push_back(std::move(text));
+    }
+    return result;
+  });
 }
 
 std::optional<vemo_ui::EventResult> FileExplorerWidget::route_history_event(const vemo_ui::Event& event,
@@ -355,11 +390,8 @@ views::HistoryPanelContent FileExplorerWidget::history_panel_content() const {
   const auto* older = preview_of(&selected);
   const auto* newer = preview_of(now);
   if (older && newer && *older && *newer) {
-    for (const auto& line : model::line_diff(**older, **newer)) {
-      std::string text = model::diff_line_text(line);
-      if (!text.empty() && text.back() == '\r') text.pop_back();
-      content.diff.push_back(std::move(text));
-    }
+    // Until the worker has compared them the panel shows no diff lines.
+    if (panel.diff && panel.diff->older == selected.id && panel.diff->newer == now->id) content.diff = panel.diff->lines;
   } else if ((older && !*older) || (newer && !*newer) || now == nullptr) {
     content.diff.push_back(i18n::tr("files-history-preview-unavailable"));
   }

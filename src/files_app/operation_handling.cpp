@@ -127,7 +127,7 @@ void FileExplorerWidget::poll_background() {
 
 bool FileExplorerWidget::busy() const {
   return m_load.has_value() || !m_operations->idle() || m_operations->has_finished() || m_history_request.is_busy() ||
-         m_preflight.is_busy() || m_preview.is_busy();
+         m_preflight.is_busy() || m_preview.is_busy() || m_diff.is_busy();
 }
 
 bool FileExplorerWidget::settle(std::chrono::milliseconds limit) {

@@ -767,17 +767,17 @@ std::string key_json(int fill) {
   return out + "]";
 }
 
+// The record's id must be a UUID for the history to be read at all.
 constexpr const char* history_record = "5f0c2b7e-8d41-4a6e-9b13-7c2e4d9a1f60";
-constexpr const char* history_versions[] = {"6a1d3e20-1b4c-4f7a-8e2d-0c9b5a7f3e11", "7b2e4f31-2c5d-4a8b-9f3e-1dac6b804f22",
-                                            "8c3f5a42-3d6e-4b9c-a04f-2ebd7c915a33", "9d4a6b53-4e7f-4cad-b15a-3fce8da26b44"};
 
-std::string history_version_json(int i, const char* provenance, int person) {
-  const std::string parents = i == 0 ? "[]" : std::string("[\"") + history_versions[i - 1] + "\"]";
-  return std::string("{\"id\":\"") + history_versions[i] + "\",\"record_id\":\"" + history_record +
-         "\",\"parents\":" + parents + ",\"actor\":{\"person\":" + key_json(person) + ",\"device\":" +
-         key_json(person + 100) + "},\"timestamp_ms\":" + std::to_string(1781431200000LL + 5400000LL * i) +
-         ",\"content_hash\":" + key_json(40 + i) + ",\"metadata_hash\":" + key_json(60 + (i > 1 ? 1 : 0)) +
-         ",\"provenance\":\"" + provenance + "\"}";
+// A version whose actor's person and device keys and content and metadata hashes are 32 bytes
+// of `first`, `first` + 1, `first` + 2 and `first` + 3.
+std::string history_version_json(const char* id, const char* parents, const char* provenance, long long when,
+                                 int first) {
+  return std::string("{\"id\":\"") + id + "\",\"record_id\":\"" + history_record + "\",\"parents\":" + parents +
+         ",\"actor\":{\"person\":" + key_json(first) + ",\"device\":" + key_json(first + 1) +
+         "},\"timestamp_ms\":" + std::to_string(when) + ",\"content_hash\":" + key_json(first + 2) +
+         ",\"metadata_hash\":" + key_json(first + 3) + ",\"provenance\":\"" + provenance + "\"}";
 }
 
 }  // namespace
@@ -786,25 +786,17 @@ tl::expected<Fixture, std::string> make_history_fixture(const fs::path& temporar
   auto folder = fresh_private_folder(temporary, history_folder);
   if (!folder) return tl::unexpected(folder.error());
   Fixture fixture{*folder, {}};
-  const std::string history =
-      std::string("{\"schema_version\":1,\"record_id\":\"") + history_record +
-      "\",\"total_versions\":4,\"versions_truncated\":false,\"heads\":[\"" + history_versions[3] + "\"],\"versions\":[" +
-      history_version_json(0, "Create", 1) + "," + history_version_json(1, "Edit", 2) + "," +
-      history_version_json(2, "Rename", 1) + "," + history_version_json(3, "Edit", 3) +
-      "],\"conflicts_truncated\":false,\"conflicts\":[{\"id\":\"ae5b7c64-5f8a-4dbe-a26b-40df9eb37c55\",\"record_id\":\"" +
-      history_record + "\",\"versions\":[\"" + history_versions[3] + "\",\"" + history_versions[2] +
-      "\"],\"status\":\"Open\",\"resolution\":null}]}";
-  const std::string agenda = "Weekly sync\n\nAgenda\n1. Tide table import\n2. Offline mode\n\nAction items\n- (none yet)\n";
-  const std::string current =
-      "Weekly sync: Harbour Gate\n\nAgenda\n1. Tide table import\n2. Offline mode\n3. Pilot harbour: who signs off?\n\n"
-      "Action items\n- Grace: import script by Friday\n";
-  add_file(fixture, "Meeting notes.txt", literal(current),
-           {{"user.vemo.history", literal(history)},
-            {"user.vemo.content-hash", literal(std::string(32, static_cast<char>(43)))},
-            {(std::string("user.vemo.history-preview.") + history_versions[1]).c_str(), literal(agenda)},
-            {(std::string("user.vemo.history-preview.") + history_versions[3]).c_str(), literal(current)}});
-  add_file(fixture, "Budget.ods", literal(""));
-  add_file(fixture, "Roadmap.md", literal("# Roadmap\n"));
+  constexpr const char* created = "11111111-1111-4111-8111-111111111111";
+  constexpr const char* edited = "22222222-2222-4222-8222-222222222222";
+  const std::string history = std::string("{\"schema_version\":1,\"record_id\":\"") + history_record +
+                              "\",\"total_versions\":2,\"versions_truncated\":false,\"heads\":[\"" + edited +
+                              "\"],\"versions\":[" + history_version_json(created, "[]", "Create", 1788300000000LL, 1) +
+                              "," +
+                              history_version_json(edited, (std::string("[\"") + created + "\"]").c_str(), "Edit",
+                                                   1788386400000LL, 5) +
+                              "],\"conflicts_truncated\":false,\"conflicts\":[]}";
+  add_file(fixture, "Launch brief.md", literal("# Launch brief\n\nCurrent plan\n"),
+           {{sync_attribute, literal("local")}, {"user.vemo.history", literal(history)}});
   return fixture;
 }
 

@@ -63,8 +63,8 @@ tl::expected<Fixture, std::string> make_thumbnails_fixture(const std::filesystem
 // thumbnails_fs_folder: empty files whose thumbnails and sync states come from the
 // collaboration service's attributes alone.
 tl::expected<Fixture, std::string> make_thumbnails_fs_fixture(const std::filesystem::path& temporary);
-// history_folder: "Meeting notes.txt" with a history of four versions (the last current), an
-// open conflict, its content hash and the text previews of its versions; two plain files.
+// history_folder: "Launch brief.md", kept locally, with a history of two versions (the
+// second current).
 tl::expected<Fixture, std::string> make_history_fixture(const std::filesystem::path& temporary);
 
 }  // namespace vemo::app::fixtures

@@ -140,16 +140,14 @@ void act(FileExplorerWidget& app, std::string_view scenario, vemo_ui::Size size)
     app.deliver(vemo_ui::PointerEvent{PointerAction::Move, {560, 0.35 * size.height}}, size);
   if (scenario == "reorder") app.update(msg::MoveFavorite{4, 1});
   if (scenario == "history") {
-    // The panel of the file with history, its second version compared with the current one.
+    // The file with history selected and its version history panel open.
     const auto& entries = app.entries();
     const auto file = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return static_cast<bool>(e.history); });
     if (file != entries.end()) {
       const auto path = file->path.fs();
       app.update(msg::PressRow{static_cast<std::size_t>(file - entries.begin())});
       app.update(msg::OpenVersionHistory{path});
-      app.update(msg::SelectHistoryVersion{1});
-      app.update(msg::ToggleHistoryCompare{});
-      (void)app.settle(std::chrono::seconds(5));  // the previews are read on a worker
+      (void)app.settle(std::chrono::seconds(5));  // the preview is read on a worker
     }
   }
   if (scenario == "share-composer") {

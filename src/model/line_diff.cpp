@@ -10,7 +10,7 @@ namespace vemo::model {
 
 namespace {
 
-constexpr std::int64_t kStepBudget = 50'000'000;
+constexpr std::int64_t kStepBudget = 2'000'000;
 
 enum class Op : std::uint8_t { Same, Removed, Added };
 

@@ -24,9 +24,10 @@ std::vector<std::string_view> split_lines(std::string_view text);
 
 // A shortest line diff turning `older` into `newer` (Myers' algorithm in linear space), in
 // reading order; within each changed stretch the removed lines come before the added ones.
-// The work is bounded: past about 50 million steps (far beyond two texts of 48 KiB with
-// ordinary edits) the stretches still unresolved are shown as removed and added whole,
-// which is still a correct, if longer, diff.
+// The work is bounded so that two texts of 48 KiB take a few milliseconds whatever they hold:
+// past 2 million steps (beyond a thousand changed lines, far more than ordinary edits make)
+// the stretches still unresolved are shown as removed and added whole, which is still a
+// correct, if longer, diff.
 std::vector<DiffLine> line_diff(std::string_view older, std::string_view newer);
 
 // One line as a diff shows it: "  ", "- " or "+ " and the text.

@@ -67,6 +67,30 @@ TEST(LineDiff, IsAShortestDiffOnRandomTexts) {
   }
 }
 
+// Heavy but ordinary editing of a preview of 48 KiB (every third of 1 200 lines rewritten, a
+// line dropped and one added every 50) stays a shortest diff within the bounded work: every
+// line the two texts share is kept.
+TEST(LineDiff, AHeavilyEditedPreviewKeepsEveryUnchangedLine) {
+  std::string older, newer;
+  std::size_t unchanged = 0;
+  for (int i = 0; i < 1200; ++i) {
+    const std::string line = "line " + std::to_string(i) + " of the weekly minutes, as first written\n";
+    older += line;
+    if (i % 50 == 17) continue;
+    if (i % 50 == 31) newer += "a line added in review " + std::to_string(i) + "\n";
+    if (i % 3 == 0) {
+      newer += "line " + std::to_string(i) + " rewritten\n";
+    } else {
+      newer += line;
+      ++unchanged;
+    }
+  }
+  ASSERT_GT(older.size(), 48u * 1024);
+  std::size_t same = 0;
+  for (const auto& line : line_diff(older, newer)) same += line.mark == DiffMark::Same;
+  EXPECT_EQ(same, unchanged);
+}
+
 // A pair built to be expensive (thousands of short lines, the second reversed) still comes
 // out as a correct diff, within the bounded work.
 TEST(LineDiff, AnExpensivePairStaysCorrect) {
