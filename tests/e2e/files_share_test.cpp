@@ -326,7 +326,7 @@ TEST_F(FilesSharing, ASecondRequestWhileOneRunsIsRefusedAndSendsNothing) {
 
 TEST_F(FilesSharing, AShareControlThatIsNotAnAbsolutePathOffersNoSharing) {
   start(report_only());
-  for (const std::string control : {std::string("share.sock"), std::string(), "/" + std::string(4096, 's')}) {
+  for (const std::string& control : {std::string("share.sock"), std::string(), "/" + std::string(4096, 's')}) {
     SCOPED_TRACE(control.size());
     json scenario = report_only();
     scenario["share_control"] = control;

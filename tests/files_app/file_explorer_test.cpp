@@ -410,7 +410,9 @@ TEST_F(FileExplorerTest, ARubberBandSelectsRowsAsItsModifiersSay) {
     pointer(PointerAction::Press, below, c.mods);
     pointer(PointerAction::Move, on_row_3, c.mods);
     render();
-    if (c.escape) EXPECT_EQ(window.key("Escape"), vemo_ui::EventResult::Handled);
+    if (c.escape) {
+      EXPECT_EQ(window.key("Escape"), vemo_ui::EventResult::Handled);
+    }
     EXPECT_EQ(pointer(PointerAction::Release, on_row_3, c.mods), c.escape ? vemo_ui::EventResult::Ignored
                                                                            : vemo_ui::EventResult::Handled);
     render();

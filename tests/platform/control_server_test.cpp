@@ -1,13 +1,18 @@
 #include "platform/actions/control_server.hpp"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <mutex>
 #include <thread>
 
@@ -254,6 +259,54 @@ TEST(ControlServerPath, RefusesToReplaceAnythingButASocket) {
   const auto server = ControlServer::start(dir / "taken", [] {});
   EXPECT_FALSE(server);
   EXPECT_TRUE(std::filesystem::is_regular_file(dir / "taken"));
+}
+
+// A socket bound at `path` and then closed: nobody listens there any more. With `listening`,
+// the socket stays open and listening (returned, to be closed by the caller).
+int bound_socket(const std::filesystem::path& path, bool listening) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  if (listening) {
+    EXPECT_EQ(::listen(fd, 4), 0);
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
+// Only the socket of a process that is gone and on which nobody listens is taken away; names
+// of another form, files that are not sockets, and a socket still served all stay.
+TEST(ControlServerPath, SocketsLeftByProcessesThatAreGoneAreRemoved) {
+  TestDir dir;
+  ASSERT_EQ(::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1), 0);
+  ::unsetenv("VEMO_FILES_CONTROL_SOCKET");
+  const auto folder = dir / "vemo-files";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone);
+  bound_socket(folder / (dead + ".sock"), false);
+  const int served = bound_socket(folder / (dead + "0.sock"), true);  // a PID namespace of its own
+  bound_socket(folder / ("x" + dead + ".sock"), false);
+  bound_socket(folder / (dead + ".socket"), false);
+  { std::ofstream(folder / (std::to_string(gone + 1) + ".sock")) << "a file"; }
+
+  const auto path = default_socket_path();
+  ASSERT_TRUE(path) << path.error();
+  EXPECT_EQ(*path, folder / (std::to_string(::getpid()) + ".sock"));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected{dead + "0.sock", "x" + dead + ".sock", dead + ".socket",
+                                    std::to_string(gone + 1) + ".sock"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  ::close(served);
+  ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

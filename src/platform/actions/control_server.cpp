@@ -6,8 +6,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <csignal>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <thread>
@@ -320,6 +324,44 @@ bool ControlServer::has_requests() const {
   return !m_impl->pending.empty();
 }
 
+namespace {
+
+// Whether nothing listens on the socket at `path` any more: a connection is refused.
+bool nobody_listens(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  if (path.native().size() >= sizeof address.sun_path) return false;
+  address.sun_family = AF_UNIX;
+  std::copy(path.native().begin(), path.native().end(), address.sun_path);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool refused =
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
+  ::close(fd);
+  return refused;
+}
+
+// The sockets that Files processes killed before they could remove them leave in the folder:
+// "PID.sock" of a process that no longer runs here and on which nobody listens. (The second
+// check keeps the socket of a Files in another PID namespace that shares the folder.)
+void remove_stale_sockets(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::filesystem::path& path = it->path();
+    const std::string name = path.filename().native();
+    if (!name.ends_with(".sock")) continue;
+    const std::string_view digits(name.data(), name.size() - 5);
+    pid_t pid = 0;
+    const auto [rest, parsed] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (parsed != std::errc() || rest != digits.data() + digits.size() || pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (nobody_listens(path)) ::unlink(path.c_str());
+  }
+}
+
+}  // namespace
+
 tl::expected<std::filesystem::path, std::string> default_socket_path() {
   if (const char* explicit_path = std::getenv("VEMO_FILES_CONTROL_SOCKET"); explicit_path && *explicit_path)
     return std::filesystem::path(explicit_path);
@@ -334,6 +376,7 @@ tl::expected<std::filesystem::path, std::string> default_socket_path() {
   // The folder must be ours and private: another user could otherwise watch or replace it.
   if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
     return tl::unexpected(folder.native() + " is not a private folder of this user");
+  remove_stale_sockets(folder);
   return folder / (std::to_string(::getpid()) + ".sock");
 }
 

@@ -84,7 +84,8 @@ class ControlServer {
 
 // Where the socket goes: VEMO_FILES_CONTROL_SOCKET when set, else
 // $XDG_RUNTIME_DIR/vemo-files/<pid>.sock (the folder made with mode 0700), else the same
-// under /tmp/vemo-files-<uid>.
+// under /tmp/vemo-files-<uid>. In those folders the sockets that killed Files processes left
+// behind (their process gone, nobody listening) are removed on the way.
 tl::expected<std::filesystem::path, std::string> default_socket_path();
 
 // Sends one request line and waits for its reply line (for files-ctl and tests).
