@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -39,12 +41,16 @@ std::filesystem::path temporary_folder() {
 }
 
 // A trip archive to browse: a few photos and documents in folders, and a note at the top.
-// The old one goes first; the new one is this user's alone. Failures leave whatever exists.
-std::filesystem::path make_archive_fixture() {
+// The old one goes first; the new one is this user's alone. When it cannot be made (another
+// user's file holds the name in a shared temporary folder) nothing there is shown.
+std::optional<std::filesystem::path> make_archive_fixture() {
   const auto path = temporary_folder() / "vemo-files-archive-demo.zip";
   ::unlink(path.c_str());
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return path;
+  if (fd < 0) {
+    std::cerr << "file-explorer: demo archive not made: " << path.native() << ": " << std::strerror(errno) << "\n";
+    return std::nullopt;
+  }
   struct archive* zip = archive_write_new();
   archive_write_set_format_zip(zip);
   if (archive_write_open_fd(zip, fd) == ARCHIVE_OK) {
@@ -72,8 +78,10 @@ std::filesystem::path make_archive_fixture() {
 
 // The folder or archive a scenario prepares, when it prepares one. A folder whose files carry
 // the collaboration service's attributes becomes the only workspace root, so that they are
-// read (and the application starts there). What could not be made is told on standard error
-// and left out: the picture shows whatever exists.
+// read (and the application starts there). A file that could not be made is told on standard
+// error and left out; a folder or archive that could not be made is told there too, and the
+// picture shows the plain folder instead (whatever holds the name in a shared temporary folder
+// is not ours to show).
 std::optional<std::filesystem::path> prepare(std::string_view scenario) {
   if (scenario == "archive" || scenario == "archive-menu") return make_archive_fixture();
   using Make = tl::expected<fixtures::Fixture, std::string> (*)(const std::filesystem::path&);
@@ -92,10 +100,13 @@ std::optional<std::filesystem::path> prepare(std::string_view scenario) {
   for (const auto& prepared : folders) {
     if (prepared.scenario != scenario) continue;
     const auto folder = temporary_folder() / prepared.folder;
-    if (const auto made = prepared.make(temporary_folder()); !made)
+    const auto made = prepared.make(temporary_folder());
+    if (!made) {
+      // Whatever holds the name is not ours to show.
       std::cerr << "file-explorer: demo folder not made: " << made.error() << "\n";
-    else
-      for (const auto& failure : made->failures) std::cerr << "file-explorer: demo file not made: " << failure << "\n";
+      return std::nullopt;
+    }
+    for (const auto& failure : made->failures) std::cerr << "file-explorer: demo file not made: " << failure << "\n";
     if (prepared.workspace) ::setenv("VEMO_WORKSPACE_ROOTS", folder.c_str(), 1);
     return folder;
   }

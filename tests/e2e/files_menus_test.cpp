@@ -376,6 +376,13 @@ TEST(FilesPictures, ScenariosOpenWhatTheyNameAndAnUnknownOneShowsThePlainFolder)
   EXPECT_NE(shot(dir, "dropmove"), before_drags);
   EXPECT_TRUE(fs::exists(dir / "W/Development/a.txt"));
   EXPECT_FALSE(fs::exists(dir / "W/a.txt"));
+
+  // A name in the temporary folder that cannot be made ours is not shown: the picture is the
+  // plain folder, and what holds the name stays.
+  fs::remove(dir / "vemo-files-archive-demo.zip");
+  fs::create_directories(dir / "vemo-files-archive-demo.zip/planted");
+  EXPECT_EQ(shot(dir, "archive"), shot(dir, ""));
+  EXPECT_TRUE(fs::is_directory(dir / "vemo-files-archive-demo.zip/planted"));
 }
 
 }  // namespace
