@@ -21,8 +21,7 @@ constexpr std::string_view kVersionPrefix = "files-history-version:";
 void HistoryPanelView::open(HistoryPanelContent content) {
   m_content = std::move(content);
   m_focus = Control::Close;
-  m_pressed.reset();
-  m_hover.reset();
+  m_pointer.reset();
   request_redraw();
 }
 
@@ -36,8 +35,7 @@ void HistoryPanelView::update_content(HistoryPanelContent content) {
 void HistoryPanelView::close() {
   if (!m_content) return;
   m_content.reset();
-  m_pressed.reset();
-  m_hover.reset();
+  m_pointer.reset();
   request_redraw();
 }
 
@@ -123,27 +121,16 @@ EventResult HistoryPanelView::handle_event(const vemo_ui::Event& event, vemo_ui:
 
   if (const auto* p = std::get_if<vemo_ui::PointerEvent>(&event)) {
     const Hit hit = hit_at(p->position);
-    if (p->action == PointerAction::Move) {
-      const bool live = hit.zone != Zone::Card && hit.zone != Zone::Outside;
-      const std::optional<Hit> hover = live ? std::optional(hit) : std::nullopt;
-      if (hover != m_hover) request_redraw();
-      m_hover = hover;
-    } else if (p->button == vemo_ui::PointerButton::Primary) {
-      if (p->action == PointerAction::Press) {
-        m_pressed = hit;
-      } else {
-        // Only a press that began in the same zone while the panel was open counts.
-        const bool same = m_pressed == hit;
-        m_pressed.reset();
-        if (!same) return EventResult::Handled;
-        switch (hit.zone) {
-          case Zone::Row: select(hit.row); break;
-          case Zone::ShowActivity: press(Control::ShowActivity); break;
-          case Zone::Compare: press(Control::Compare); break;
-          case Zone::Restore: press(Control::Restore); break;
-          case Zone::Close: case Zone::Outside: dismiss(); break;
-          case Zone::Card: break;
-        }
+    const auto outcome = m_pointer.handle(*p, hit, hit.zone != Zone::Card && hit.zone != Zone::Outside);
+    if (outcome.hover_changed) request_redraw();
+    if (outcome.clicked) {
+      switch (outcome.clicked->zone) {
+        case Zone::Row: select(outcome.clicked->row); break;
+        case Zone::ShowActivity: press(Control::ShowActivity); break;
+        case Zone::Compare: press(Control::Compare); break;
+        case Zone::Restore: press(Control::Restore); break;
+        case Zone::Close: case Zone::Outside: dismiss(); break;
+        case Zone::Card: break;
       }
     }
     return EventResult::Handled;
@@ -178,10 +165,7 @@ EventResult HistoryPanelView::handle_event(const vemo_ui::Event& event, vemo_ui:
   if (std::holds_alternative<vemo_ui::WheelEvent>(event) || std::holds_alternative<vemo_ui::TextInputEvent>(event) ||
       std::holds_alternative<vemo_ui::TextEditingEvent>(event))
     return EventResult::Handled;
-  if (std::holds_alternative<vemo_ui::PointerLeaveEvent>(event) && m_hover) {
-    m_hover.reset();
-    request_redraw();
-  }
+  if (std::holds_alternative<vemo_ui::PointerLeaveEvent>(event) && m_pointer.leave()) request_redraw();
   return EventResult::Ignored;
 }
 
@@ -221,7 +205,7 @@ void HistoryPanelView::draw_overlay(vemo_ui::Painter& painter) {
     if (i == content.selected) {
       painter.fill_rounded(row, radius, c.accent.faded(0.16));
       painter.stroke_rounded(row, radius, c.accent, 1.25);
-    } else if (m_hover && m_hover->zone == Zone::Row && m_hover->row == i) {
+    } else if (m_pointer.hover() && m_pointer.hover()->zone == Zone::Row && m_pointer.hover()->row == i) {
       painter.fill_rounded(row, radius, vemo_ui::Colors::lift(c.surface, 0.5));
     }
     const Point avatar{row.x + 10 + 12 * s, row.y + 12 * s + 12 * s};
@@ -255,7 +239,7 @@ void HistoryPanelView::draw_overlay(vemo_ui::Painter& painter) {
   const auto button = [&](const Rect& b, const std::string& label, Control control, Zone zone, bool enabled) {
     const double radius = std::min(b.height / 2, 8.0);
     const auto tone = enabled ? c.accent : c.secondary_text;
-    const bool hovered = enabled && m_hover && m_hover->zone == zone;
+    const bool hovered = enabled && m_pointer.hover() && m_pointer.hover()->zone == zone;
     painter.fill_rounded(b, radius, tone.faded(hovered ? 0.22 : enabled ? 0.14 : 0.06));
     painter.stroke_rounded(b, radius, tone, enabled ? 1.5 : 1);
     const auto size = painter.measure_text(label, strong);
@@ -269,7 +253,7 @@ void HistoryPanelView::draw_overlay(vemo_ui::Painter& painter) {
   button(g.restore, content.restore_label, Control::Restore, Zone::Restore, content.restorable());
 
   const Rect glyph = g.close.inset(3, 4);
-  if (m_hover && m_hover->zone == Zone::Close) painter.fill_rounded(glyph, theme.radii.control, vemo_ui::Colors::lift(c.surface, 0.5));
+  if (m_pointer.hover() && m_pointer.hover()->zone == Zone::Close) painter.fill_rounded(glyph, theme.radii.control, vemo_ui::Colors::lift(c.surface, 0.5));
   const Point mid = glyph.center();
   const double arm = 5 * s;
   painter.stroke_line({mid.x - arm, mid.y - arm}, {mid.x + arm, mid.y + arm}, c.secondary_text, 1.5);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/widget.hpp"
+#include "views/common/card_pointer.hpp"
 #include "views/history/history_panel_geometry.hpp"
 
 namespace vemo::views {
@@ -117,8 +118,7 @@ class HistoryPanelView final : public vemo_ui::Widget {
   vemo_ui::Size m_window;
   double m_scale = 1;
   Control m_focus = Control::Close;
-  std::optional<Hit> m_pressed;
-  std::optional<Hit> m_hover;
+  CardPointer<Hit> m_pointer;
   std::vector<HistoryReport> m_reports;
 };
 

@@ -143,8 +143,7 @@ void SheetView::open(SheetContent content) {
   m_focus = !content.choices.empty() ? Control::Choice : safe_first ? Control::Close : Control::Button;
   m_focus_row = 0;
   m_content = std::move(content);
-  m_pressed.reset();
-  m_hover.reset();
+  m_pointer.reset();
   request_redraw();
 }
 
@@ -162,8 +161,7 @@ void SheetView::update_content(SheetContent content) {
 void SheetView::close() {
   if (!m_content) return;
   m_content.reset();
-  m_pressed.reset();
-  m_hover.reset();
+  m_pointer.reset();
   request_redraw();
 }
 
@@ -265,23 +263,13 @@ EventResult SheetView::handle_event(const vemo_ui::Event& event, vemo_ui::EventC
 
   if (const auto* p = std::get_if<vemo_ui::PointerEvent>(&event)) {
     const Hit hit = hit_at(p->position);
-    if (p->action == PointerAction::Move) {
-      const bool live = hit.zone == Zone::Button || hit.zone == Zone::Close || hit.zone == Zone::Option;
-      const std::optional<Hit> hover = live ? std::optional(hit) : std::nullopt;
-      if (hover != m_hover) request_redraw();
-      m_hover = hover;
-    } else if (p->button == vemo_ui::PointerButton::Primary) {
-      if (p->action == PointerAction::Press) {
-        m_pressed = hit;
-      } else {
-        // A press that began elsewhere (before the sheet opened, or dragged in from another
-        // zone) must not confirm or dismiss on its release.
-        const bool same = m_pressed == hit;
-        m_pressed.reset();
-        if (same && hit.zone == Zone::Button) press(Control::Button);
-        else if (same && (hit.zone == Zone::Outside || hit.zone == Zone::Close)) dismiss();
-        else if (same && hit.zone == Zone::Option) choose(hit.row, hit.option);
-      }
+    const auto outcome =
+        m_pointer.handle(*p, hit, hit.zone == Zone::Button || hit.zone == Zone::Close || hit.zone == Zone::Option);
+    if (outcome.hover_changed) request_redraw();
+    if (const auto& clicked = outcome.clicked) {
+      if (clicked->zone == Zone::Button) press(Control::Button);
+      else if (clicked->zone == Zone::Outside || clicked->zone == Zone::Close) dismiss();
+      else if (clicked->zone == Zone::Option) choose(clicked->row, clicked->option);
     }
     return EventResult::Handled;
   }
@@ -304,10 +292,7 @@ EventResult SheetView::handle_event(const vemo_ui::Event& event, vemo_ui::EventC
   if (std::holds_alternative<vemo_ui::WheelEvent>(event) || std::holds_alternative<vemo_ui::TextInputEvent>(event) ||
       std::holds_alternative<vemo_ui::TextEditingEvent>(event))
     return EventResult::Handled;
-  if (std::holds_alternative<vemo_ui::PointerLeaveEvent>(event) && m_hover) {
-    m_hover.reset();
-    request_redraw();
-  }
+  if (std::holds_alternative<vemo_ui::PointerLeaveEvent>(event) && m_pointer.leave()) request_redraw();
   return EventResult::Ignored;
 }
 
@@ -361,7 +346,7 @@ void SheetView::draw_overlay(vemo_ui::Painter& painter) {
     for (std::size_t i = 0; i < options.size(); ++i) {
       const Rect o = options[i];
       const bool chosen = i == choice.selected;
-      const bool hovered = m_hover && m_hover->zone == Zone::Option && m_hover->row == row && m_hover->option == i;
+      const bool hovered = m_pointer.hover() && m_pointer.hover()->zone == Zone::Option && m_pointer.hover()->row == row && m_pointer.hover()->option == i;
       const double radius = std::min(o.height / 2, 6.0);
       if (chosen) painter.fill_rounded(o, radius, c.accent.faded(0.22));
       else if (hovered) painter.fill_rounded(o, radius, vemo_ui::Colors::lift(c.surface, 0.5));
@@ -384,7 +369,7 @@ void SheetView::draw_overlay(vemo_ui::Painter& painter) {
     const Rect b = *g.button;
     const double radius = std::min(b.height / 2, 8.0);
     const Color tone = sheet_action_is_danger(*content.action) ? c.danger : c.accent;
-    painter.fill_rounded(b, radius, tone.faded(m_hover && m_hover->zone == Zone::Button ? 0.22 : 0.14));
+    painter.fill_rounded(b, radius, tone.faded(m_pointer.hover() && m_pointer.hover()->zone == Zone::Button ? 0.22 : 0.14));
     painter.stroke_rounded(b, radius, tone, 1.5);
     const std::string label = i18n::tr(sheet_action_label_id(*content.action));
     const vemo_ui::TextStyle label_style{theme.body_size(), vemo_ui::FontWeight::Medium};
@@ -397,7 +382,7 @@ void SheetView::draw_overlay(vemo_ui::Painter& painter) {
   }
 
   const Rect glyph = g.close.inset(3, 4);
-  if (m_hover && m_hover->zone == Zone::Close) painter.fill_rounded(glyph, theme.radii.control, vemo_ui::Colors::lift(c.surface, 0.5));
+  if (m_pointer.hover() && m_pointer.hover()->zone == Zone::Close) painter.fill_rounded(glyph, theme.radii.control, vemo_ui::Colors::lift(c.surface, 0.5));
   const Point mid = glyph.center();
   const double arm = 5 * m_scale;
   painter.stroke_line({mid.x - arm, mid.y - arm}, {mid.x + arm, mid.y + arm}, c.secondary_text, 1.5);

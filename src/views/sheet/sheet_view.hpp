@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/widget.hpp"
+#include "views/common/card_pointer.hpp"
 
 namespace vemo::views {
 
@@ -182,8 +183,7 @@ class SheetView final : public vemo_ui::Widget {
   double m_scale = 1;  // the theme's text length scale at the last layout
   Control m_focus = Control::Close;
   std::size_t m_focus_row = 0;  // with Control::Choice
-  std::optional<Hit> m_pressed;  // where the primary press that is still down began
-  std::optional<Hit> m_hover;
+  CardPointer<Hit> m_pointer;
   std::vector<SheetReport> m_reports;
   bool m_scrim_by_owner = false;
 };
