@@ -28,7 +28,7 @@ void FileExplorerWidget::take_desktop_requests() {
 bool FileExplorerWidget::apply(const msg::ShowFolders& m) {
   if (m.paths.empty()) return false;
   // A sheet about what was shown before would stand in front of what was asked for.
-  if (m_sheet) close_sheet();
+  if (sheet()) close_sheet();
   navigate(m.paths.front());
   return true;
 }
@@ -41,7 +41,7 @@ bool FileExplorerWidget::apply(const msg::ShowItemProperties& m) {
 
 bool FileExplorerWidget::show_items(const std::vector<fs::path>& paths, ItemsShown shown) {
   if (paths.empty()) return false;
-  if (m_sheet) close_sheet();
+  if (sheet()) close_sheet();
   navigate(paths.front().parent_path());
   m_show_after_load = ShowAfterLoad{paths, shown};
   if (!m_loading) select_shown_items();
@@ -64,7 +64,7 @@ void FileExplorerWidget::select_shown_items() {
   if (selected.empty()) return;
   m_selection.assign(selected, selected.front());
   m_reveal_after_layout = selected.front();
-  if (show.shown == ItemsShown::WithProperties) apply(msg::ShowProperties{m_entries[selected.front()].path.fs()});
+  if (show.shown == ItemsShown::WithProperties) update(msg::ShowProperties{m_entries[selected.front()].path.fs()});
   m_view_dirty = true;
   request_redraw();
 }

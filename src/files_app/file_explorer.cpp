@@ -19,6 +19,15 @@
 #include "command/keyboard_map.hpp"
 #include "collab/control_attributes.hpp"
 #include "command/resources.hpp"
+#include "files_app/drag/drag_feature.hpp"
+#include "files_app/history/history_feature.hpp"
+#include "files_app/menus/menus_feature.hpp"
+#include "files_app/operations/operations_feature.hpp"
+#include "files_app/sharing/sharing_feature.hpp"
+#include "files_app/sheets/sheets_feature.hpp"
+#include "files_app/thumbnails/thumbnails_feature.hpp"
+#include "files_app/archives/archives_feature.hpp"
+#include "files_app/availability/availability_feature.hpp"
 #include "files_app/opener.hpp"
 #include "files_app/location_listing.hpp"
 #include "files_app/rescan.hpp"
@@ -73,8 +82,6 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
   if (m_user_dirs.home != m_env.home) m_user_dirs = vemo_ui::sysdirs::UserDirs::from_config(m_env.home, std::nullopt);
   m_favorites = favorites::load_favorites(m_env.config_dir, m_env.home, m_user_dirs);
   m_identities = m_identity_loader.load();
-  m_thumbnails = std::make_shared<thumbnail::ThumbnailService>(
-      m_env.cache_dir ? thumbnail::CacheFolders::under(*m_env.cache_dir) : thumbnail::CacheFolders{});
   m_toolbar = std::make_unique<views::FileToolbar>();
   m_toolbar->path_bar().set_completion_source([this](std::string_view typed) {
     std::vector<vemo_ui::Completion> out;
@@ -95,14 +102,18 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
   m_shell = std::make_unique<vemo_ui::widget::nav_shell::NavShell>();
   m_shell->set_sidebar(std::move(sidebar));
   m_shell->set_content(std::move(pane));
-  m_menu = std::make_unique<vemo_ui::widget::context_menu::ContextMenu>();
-  m_template_menu = std::make_unique<vemo_ui::widget::context_menu::ContextMenu>();
-  m_sheet_view = std::make_unique<views::SheetView>();
-  m_history_view = std::make_unique<views::HistoryPanelView>();
-  m_sheet_view->set_scrim_drawn_by_owner(true);  // drawn with the scene beneath (draw_scene)
-  m_operations = std::make_unique<fileops::OperationQueue<OperationApply>>([](std::string error) -> OperationApply {
-    return [error](FileExplorerWidget& app) { app.set_status(i18n::tr_args("files-operation-failed", {{"error", error}})); };
-  }, [waker = m_waker] { (*waker)(); });
+  FeatureHost& host = *this;  // what the features may touch of the window
+  m_operations = std::make_unique<OperationsFeature>(host);
+  m_sheets = std::make_unique<SheetsFeature>(host);
+  m_menus = std::make_unique<MenusFeature>(host);
+  m_thumbnails = std::make_unique<ThumbnailsFeature>(host, m_env.cache_dir);
+  m_drag = std::make_unique<DragFeature>(host);
+  m_history = std::make_unique<HistoryFeature>(host);
+  m_sharing = std::make_unique<SharingFeature>(host);
+  m_availability = std::make_unique<AvailabilityFeature>(host);
+  m_archives = std::make_unique<ArchivesFeature>(host);
+  // Finished operations first: what they made is there for the others.
+  m_features = {m_operations.get(), m_sheets.get(), m_menus.get(), m_thumbnails.get(), m_drag.get(), m_history.get(), m_sharing.get(), m_availability.get(), m_archives.get()};
 
   // The first listing: a failure leaves the list empty without an error state.
   m_location = model::default_workspace_location();
@@ -114,9 +125,6 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
 }
 
 FileExplorerWidget::~FileExplorerWidget() {
-  // An operation stops at its next chunk and cleans up after itself; give it the time.
-  m_operations->cancel_all();
-  m_operations->wait_idle(std::chrono::seconds(5));
   // A re-read still running would go on reading while the program ends around it.
   for (int i = 0; i < 400 && m_reread.is_pending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
@@ -140,12 +148,39 @@ bool changes_files(const Message& message) {
 
 }  // namespace
 
+namespace {
+
+template <class F, class M>
+concept owns = requires(F& feature, const M& m) { feature.apply(m); };
+
+template <class M, class... F>
+constexpr int owners() {
+  return (int(owns<F, M>) + ...);
+}
+
+}  // namespace
+
+// Each message has one owner: the first feature that takes it, else the window itself.
+template <class M>
+bool FileExplorerWidget::route(const M& m) {
+  static_assert(owners<M, OperationsFeature, SheetsFeature, MenusFeature, DragFeature, HistoryFeature, SharingFeature, AvailabilityFeature, ArchivesFeature>() <= 1, "a message has one owner");
+  if constexpr (owns<OperationsFeature, M>) return m_operations->apply(m);
+  else if constexpr (owns<SheetsFeature, M>) return m_sheets->apply(m);
+  else if constexpr (owns<MenusFeature, M>) return m_menus->apply(m);
+  else if constexpr (owns<DragFeature, M>) return m_drag->apply(m);
+  else if constexpr (owns<HistoryFeature, M>) return m_history->apply(m);
+  else if constexpr (owns<SharingFeature, M>) return m_sharing->apply(m);
+  else if constexpr (owns<AvailabilityFeature, M>) return m_availability->apply(m);
+  else if constexpr (owns<ArchivesFeature, M>) return m_archives->apply(m);
+  else return apply(m);
+}
+
 bool FileExplorerWidget::update(const Message& message) {
   if (in_archive() && changes_files(message)) {
     set_status(i18n::tr("files-archive-read-only"));
     return true;
   }
-  const bool changed = std::visit([this](const auto& m) { return apply(m); }, message);
+  const bool changed = std::visit([this](const auto& m) { return route(m); }, message);
   if (changed) {
     m_view_dirty = true;
     request_redraw();
@@ -155,8 +190,73 @@ bool FileExplorerWidget::update(const Message& message) {
 
 void FileExplorerWidget::set_status(std::string_view text) {
   m_status_text = clip_status(text);
+  changed();
+}
+
+// ---- what the features may touch -------------------------------------------------------------
+
+void FileExplorerWidget::changed() {
   m_view_dirty = true;
   request_redraw();
+}
+
+void FileExplorerWidget::redraw() {
+  ++m_scene_changes;
+  request_redraw();
+}
+
+void FileExplorerWidget::select_only(std::size_t row) {
+  if (row < m_entries.size()) m_selection.select_only(row);
+}
+
+void FileExplorerWidget::select(vemo_ui::SelectionModel selection) {
+  m_selection = std::move(selection);
+  m_last_click.reset();
+}
+
+void FileExplorerWidget::update_entry(const fs::path& path, const std::function<void(model::FileEntry&)>& change) {
+  for (auto& entry : m_entries)
+    if (entry.path.fs() == path) {
+      change(entry);
+      changed();
+    }
+}
+
+void FileExplorerWidget::open_sheet(OpenSheet sheet) {
+  // A sheet is modal: nothing beneath it, menus included, stays open or half-done.
+  close_menus();
+  m_drag->forget_candidate();
+  m_sheets->open(std::move(sheet));
+}
+
+void FileExplorerWidget::close_sheet() { m_sheets->close(); }
+
+OpenSheet* FileExplorerWidget::current_sheet() { return m_sheets->current(); }
+
+const std::optional<OpenSheet>& FileExplorerWidget::sheet() const { return m_sheets->sheet(); }
+
+std::optional<std::size_t> FileExplorerWidget::sheet_focused_choice() const { return m_sheets->focused_choice(); }
+
+void FileExplorerWidget::set_sheet_content(views::SheetContent content) { m_sheets->set_content(std::move(content)); }
+
+void FileExplorerWidget::set_thumbnail_service(std::shared_ptr<thumbnail::ThumbnailService> service) {
+  m_thumbnails->set_service(std::move(service));
+}
+
+std::size_t FileExplorerWidget::thumbnails_pending() const { return m_thumbnails->pending(); }
+
+const std::vector<fs::path>& FileExplorerWidget::drag_selection() const { return m_drag->drag_selection(); }
+
+const std::optional<views::DragCandidate>& FileExplorerWidget::drag_candidate() const { return m_drag->candidate(); }
+
+const std::optional<fs::path>& FileExplorerWidget::outside_drag_hover() const { return m_drag->outside_hover(); }
+
+const std::optional<FileExplorerWidget::Drag>& FileExplorerWidget::drag() const { return m_drag->drag(); }
+
+bool FileExplorerWidget::sharing_busy() const { return m_sharing->request_pending(); }
+
+const std::optional<views::HistoryPanelContent>& FileExplorerWidget::history_panel() const {
+  return m_history->panel_content();
 }
 
 bool FileExplorerWidget::apply(const msg::Navigate& m) {
@@ -248,9 +348,7 @@ bool FileExplorerWidget::apply(const msg::PressRow& m) {
     return true;
   }
   // A drag begun from this press carries the selection as it was before it.
-  m_drag_selection.clear();
-  for (std::size_t i : m_selection.selected())
-    if (i < m_entries.size()) m_drag_selection.push_back(m_entries[i].path.fs());
+  m_drag->remember_selection();
   if (m_last_click && m_last_click->row == m.row && m_now - m_last_click->at < vemo_ui::gesture::multi_click_interval() &&
       m.row < m_entries.size()) {
     m_last_click.reset();
@@ -274,77 +372,6 @@ bool FileExplorerWidget::apply(const msg::ContextOnRow& m) {
   m_last_click.reset();
   if (m_selection.is_selected(m.row)) return false;
   m_selection.select_only(m.row);
-  return true;
-}
-
-bool FileExplorerWidget::apply(const msg::PressItem& m) {
-  m_drag_candidate = views::DragCandidate{m.path, m.is_folder, m.position};
-  return false;
-}
-
-bool FileExplorerWidget::apply(const msg::StartDrag& m) {
-  if (m_drag) return false;
-  m_drag_candidate.reset();
-  // A drag from one entry of several selected carries them all.
-  std::vector<fs::path> items = std::exchange(m_drag_selection, {});
-  if (std::find(items.begin(), items.end(), m.path) == items.end()) items = {m.path};
-  spdlog::debug("drag begins");
-  if (vemo_ui::dnd::start_file_drag(items)) {
-    spdlog::debug("carrying the drag out of this app as a client drag");
-    return false;
-  }
-  m_drag = Drag{std::move(items), m.path, m.is_folder, std::nullopt};
-  m_tip.reset();
-  return true;
-}
-
-std::optional<fs::path> FileExplorerWidget::drop_target_at(vemo_ui::Point p) const {
-  if (!m_drag) return std::nullopt;
-  const auto dragged = [&](const fs::path& path) {
-    return std::find(m_drag->items.begin(), m_drag->items.end(), path) != m_drag->items.end();
-  };
-  // Folders of the view count only where the view shows them.
-  if (m_content_rect.contains(p) && !sidebar_covers_content())
-    for (const auto& target : *m_view_cells.drop_targets)
-      if (target.rect.contains(p) && !dragged(target.folder)) return target.folder;
-  if (m_toolbar->up_rect().contains(p) && m_location.has_parent_path() && m_location.parent_path() != m_location)
-    return m_location.parent_path();
-  return std::nullopt;
-}
-
-void FileExplorerWidget::drop(vemo_ui::Point p) {
-  const auto target = drop_target_at(p);
-  const bool over_places = sidebar_shown() && m_sidebar->bounds().contains(p);
-  const Drag drag = std::move(*m_drag);
-  m_drag.reset();
-  if (target) update(msg::MoveToFolder{drag.items, *target});
-  else if (over_places && drag.items.size() == 1 && drag.origin_is_folder && !drag.origin.empty())
-    update(msg::AddFavorite{drag.origin});
-}
-
-bool FileExplorerWidget::apply(const msg::BeginBand&) {
-  m_band_base = m_selection;
-  m_last_click.reset();
-  m_drag_candidate.reset();
-  return false;
-}
-
-bool FileExplorerWidget::apply(const msg::SelectBand& m) {
-  // A band over another listing than this one (the folder was read again) selects nothing.
-  if (m.block.count != m_entries.size()) return false;
-  if (!m_band_base) m_band_base = m_selection;
-  auto selection = views::band_selection(*m_band_base, m.block, m.mode, m.cursor);
-  if (selection == m_selection) return false;
-  m_selection = std::move(selection);
-  return true;
-}
-
-bool FileExplorerWidget::apply(const msg::EndBand& m) {
-  const auto base = std::exchange(m_band_base, std::nullopt);
-  m_band_scrolled_at.reset();
-  if (!m.cancelled || !base || *base == m_selection) return false;
-  m_selection = *base;
-  m_selection.truncate(m_entries.size());
   return true;
 }
 
@@ -718,8 +745,8 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::invoke_con
   if (control_id == "files.archive.extract" && in_archive()) return handled(msg::ExtractArchive{});
   if (control_id == "files.sidebar" && m_shell->sidebar_over_content()) return handled(msg::ToggleSidebar{});
   // The buttons of the open sheet: its action, and closing it.
-  if (control_id == "files.sheet.confirm" && m_sheet && m_sheet->content.action) return handled(msg::ConfirmSheet{});
-  if ((control_id == "files.sheet.close" || control_id == "files.sheet.cancel") && m_sheet)
+  if (control_id == "files.sheet.confirm" && sheet() && sheet()->content.action) return handled(msg::ConfirmSheet{});
+  if ((control_id == "files.sheet.close" || control_id == "files.sheet.cancel") && sheet())
     return handled(msg::CloseSheet{});
   // A running or waiting operation's Cancel, by its index (the first when none is given).
   if (control_id == "files.operation.cancel") {

@@ -16,10 +16,11 @@
 
 #include "files_app/content_pane.hpp"
 #include "files_app/file_operations.hpp"
-#include "files_app/menus.hpp"
-#include "files_app/message.hpp"
-#include "files_app/operations.hpp"
-#include "files_app/sharing_contents.hpp"
+#include "files_app/menus/menus.hpp"
+#include "files_app/drag/drag_feature.hpp"
+#include "files_app/host/feature_host.hpp"
+#include "files_app/host/message.hpp"
+#include "files_app/host/operations.hpp"
 #include "fileops/archive.hpp"
 #include "fileops/operation_queue.hpp"
 #include "collab/availability.hpp"
@@ -66,9 +67,18 @@ struct AppEnvironment {
   std::optional<std::filesystem::path> trash_location() const;
 };
 
-// The window: all of its state, the one `update` that changes it, and the widget the toolkit
-// drives. Views and input only build messages; `update` applies them.
-class FileExplorerWidget final : public vemo_ui::Widget {
+class HistoryFeature;
+class SharingFeature;
+class AvailabilityFeature;
+class ArchivesFeature;
+class OperationsFeature;
+class SheetsFeature;
+class MenusFeature;
+class ThumbnailsFeature;
+
+// The window: it composes the features, routes each message to its owner (`update`), lays
+// out its children and is the widget the toolkit drives. Views and input only build messages.
+class FileExplorerWidget final : public vemo_ui::Widget, private FeatureHost {
  public:
   // Starts at the default workspace location (or home), listed with the default settings.
   FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now);
@@ -77,7 +87,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   // Applies one message; true when anything changed.
   bool update(const Message& message);
   // Replaces the status with the first 512 characters of `text` and rebuilds the view.
-  void set_status(std::string_view text);
+  void set_status(std::string_view text) override;
 
   // Navigation (also reachable as messages).
   void navigate(const std::filesystem::path& path);
@@ -90,7 +100,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   // True while the periodic re-read of the folder runs in the background.
   bool rereading() const { return m_reread.is_busy(); }
   // True while a share request runs or its result waits for the next frame.
-  bool sharing_busy() const { return m_share.is_busy(); }
+  bool sharing_busy() const;
   // The focused choice row of the open sheet's form, when the focus is on one.
   std::optional<std::size_t> sheet_focused_choice() const;
 
@@ -103,9 +113,9 @@ class FileExplorerWidget final : public vemo_ui::Widget {
                                                                    const std::optional<std::string>& argument = {});
 
   // Read access for the views, the control socket and tests.
-  const std::filesystem::path& location() const { return m_location; }
-  const std::vector<model::FileEntry>& entries() const { return m_entries; }
-  const vemo_ui::SelectionModel& selection() const { return m_selection; }
+  const std::filesystem::path& location() const override { return m_location; }
+  const std::vector<model::FileEntry>& entries() const override { return m_entries; }
+  const vemo_ui::SelectionModel& selection() const override { return m_selection; }
   const std::optional<std::string>& status_text() const { return m_status_text; }
   const std::optional<std::string>& load_error() const { return m_load_error; }
   bool loading() const { return m_loading; }
@@ -122,27 +132,21 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   double zoom() const { return 1.0 + 0.15 * m_item_size_level; }
   bool is_trash() const;
   // Where the location lies in an archive browsed as a folder; none outside archives.
-  const std::optional<fileops::ArchiveLocation>& archive() const { return m_archive; }
+  const std::optional<fileops::ArchiveLocation>& archive() const override { return m_archive; }
   bool in_archive() const { return m_archive.has_value(); }
   // The selection as it was when the last plain press began (what a drag from it carries).
-  const std::vector<std::filesystem::path>& drag_selection() const { return m_drag_selection; }
-  const std::optional<views::DragCandidate>& drag_candidate() const { return m_drag_candidate; }
-  const std::optional<std::filesystem::path>& outside_drag_hover() const { return m_outside_drag_hover; }
-  // A drag of entries inside the window: what is dragged, the entry it began on, and the
-  // folder under the pointer that would take them.
-  struct Drag {
-    std::vector<std::filesystem::path> items;
-    std::filesystem::path origin;
-    bool origin_is_folder = false;
-    std::optional<std::filesystem::path> hover;
-  };
-  const std::optional<Drag>& drag() const { return m_drag; }
+  const std::vector<std::filesystem::path>& drag_selection() const;
+  const std::optional<views::DragCandidate>& drag_candidate() const;
+  // A drag of entries inside the window, while one runs.
+  using Drag = DragFeature::Drag;
+  const std::optional<Drag>& drag() const;
+  const std::optional<std::filesystem::path>& outside_drag_hover() const;
   const views::FileView* file_view() const { return m_view; }
   const views::PlacesSidebar& sidebar() const { return *m_sidebar; }
   views::FileToolbar& toolbar() { return *m_toolbar; }
   const std::vector<favorites::Favorite>& favorites() const { return m_favorites; }
   // The people this user trusts, as last loaded (at start and on every periodic refresh).
-  const identity::IdentityDirectory& identities() const { return m_identities; }
+  const identity::IdentityDirectory& identities() const override { return m_identities; }
   const std::vector<std::filesystem::path>& back_stack() const { return m_back_stack; }
   const std::vector<std::filesystem::path>& forward_stack() const { return m_forward_stack; }
   std::uint64_t load_generation() const { return m_load_generation; }
@@ -153,17 +157,17 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   const Clipboard& clipboard() const { return m_clipboard; }
   const std::optional<std::vector<std::filesystem::path>>& undo_trash() const { return m_undo_trash; }
   const std::optional<RenameState>& renaming() const { return m_renaming; }
-  const std::optional<OpenSheet>& sheet() const { return m_sheet; }
+  const std::optional<OpenSheet>& sheet() const;
   // The version history panel's content while it is open.
-  const std::optional<views::HistoryPanelContent>& history_panel() const { return m_history_view->content(); }
+  const std::optional<views::HistoryPanelContent>& history_panel() const;
   // The rows of the open menu (the template menu when it is open), or none.
   const Menu* open_menu() const;
   // The whole name of an entry whose name is cut short, once the pointer has rested on it.
   std::optional<std::string> tooltip() const;
   const vemo_ui::widget::context_menu::ContextMenu* open_menu_widget() const;
   // Thumbnails come from this service; without one every file shows its type.
-  void set_thumbnail_service(std::shared_ptr<thumbnail::ThumbnailService> service) { m_thumbnails = std::move(service); }
-  std::size_t thumbnails_pending() const { return m_thumbnails ? m_thumbnails->pending() : 0; }
+  void set_thumbnail_service(std::shared_ptr<thumbnail::ThumbnailService> service);
+  std::size_t thumbnails_pending() const;
   // Keeps the pill visible whatever the time (prepared pictures).
   void set_status_pinned(bool pinned) { m_status_pinned = pinned; }
   // Prepared pictures show states that a user reaches over time; these put the window into
@@ -186,7 +190,7 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   // Called from worker threads whenever a result waits for this thread, to wake it.
   void set_waker(std::function<void()> waker);
   // Wakes this thread from any other (through the waker once there is one; nothing before).
-  std::function<void()> waker() const;
+  std::function<void()> waker() const override;
   // Requests of other programs to show folders and items (the FileManager1 interface), taken
   // at the start of every frame; whoever fills the queue wakes the window with waker().
   void set_desktop_requests(std::shared_ptr<dbus::FileManagerQueue> requests) { m_desktop_requests = std::move(requests); }
@@ -198,13 +202,13 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool load_pending() const { return m_load.has_value(); }
   // Prepared pictures and tests: every load and operation is waited for before the call that
   // started it returns (it still runs on its worker).
-  void set_wait_for_background(bool wait) { m_wait_for_background = wait; }
+  void set_wait_for_background(bool wait);
   // Waits at most `limit` for every load and operation to end and applies them; true when
   // nothing is left running.
   bool settle(std::chrono::milliseconds limit);
   // Automation: the operations started since the last call, and the outcome of one it waits
   // for (taken once; none while it runs).
-  std::vector<std::uint64_t> take_started_operations() { return std::exchange(m_started_operations, {}); }
+  std::vector<std::uint64_t> take_started_operations();
   // Counts the loads and operations started so far.
   std::uint64_t background_starts() const { return m_background_starts; }
   std::optional<tl::expected<actions::InvokeOutcome, std::string>> take_operation_reply(std::uint64_t id);
@@ -233,6 +237,23 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool wants_to_close() const override;
 
  private:
+  // What the features may touch (FeatureHost).
+  bool post(const Message& message) override { return update(message); }
+  void changed() override;
+  void redraw() override;
+  vemo_ui::Instant now() const override { return m_now; }
+  void select_only(std::size_t row) override;
+  void select(vemo_ui::SelectionModel selection) override;
+  void update_entry(const std::filesystem::path& path, const std::function<void(model::FileEntry&)>& change) override;
+  const std::vector<std::filesystem::path>& roots() const override { return m_roots; }
+  OpenSheet* current_sheet() override;
+  void set_sheet_content(views::SheetContent content) override;
+  void background_started() override { ++m_background_starts; }
+
+  // Hands a message to the feature that owns it, or to the window's own handlers.
+  template <class M>
+  bool route(const M& m);
+
   bool apply(const msg::Navigate& m);
   bool apply(const msg::Open& m);
   bool apply(const msg::Up&);
@@ -251,14 +272,11 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::PressRow& m);
   bool apply(const msg::PressOutside&);
   bool apply(const msg::ContextOnRow& m);
-  bool apply(const msg::PressItem& m);
-  bool apply(const msg::StartDrag& m);
-  bool apply(const msg::BeginBand& m);
-  bool apply(const msg::SelectBand& m);
-  bool apply(const msg::EndBand& m);
   // One step of the scrolling a rubber band asks for near the top or bottom edge.
   void autoscroll_band();
   double band_autoscroll() const;
+  // Where things can be dropped, as the window is laid out now.
+  DropZones drop_zones() const;
   bool apply(const msg::MoveCursorTo& m);
   bool apply(const msg::FindAhead& m);
   bool apply(const msg::OpenTyped& m);
@@ -309,80 +327,16 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::RestoreFromTrash&);
   bool apply(const msg::RequestEmptyTrash&);
   bool apply(const msg::RequestPermanentDelete&);
-  bool apply(const msg::ExtractHere&);
-  bool apply(const msg::ExtractArchive&);
-  bool apply(const msg::Compress&);
-  bool apply(const msg::KeepOffline&);
-  bool apply(const msg::UseAutomaticStorage&);
-  bool apply(const msg::FreeLocalSpace&);
-  bool apply(const msg::RetryDownload&);
-  bool apply(const msg::ConfirmDestructiveEviction& m);
-  bool apply(const msg::ShowAvailability& m);
-  bool apply(const msg::RestoreVersion& m);
-  bool apply(const msg::ResolveConflict& m);
-  bool apply(const msg::OpenMergeReview& m);
-  bool apply(const msg::OpenVersionHistory& m);
-  bool apply(const msg::SelectHistoryVersion& m);
-  bool apply(const msg::ToggleHistoryCompare&);
-  bool apply(const msg::ShowHistoryActivity&);
-  bool apply(const msg::CloseHistory&);
-  // Sharing (sharing_handling.cpp)
-  bool apply(const msg::CopyShareLink&);
-  bool apply(const msg::ShareWithPerson& m);
-  bool apply(const msg::ShareWithOptions& m);
-  bool apply(const msg::RevokeGrant& m);
-  bool apply(const msg::ShowSharing& m);
-  bool apply(const msg::OpenShareComposer& m);
-  bool apply(const msg::ChooseSheetOption& m);
-  enum class ShareKind { Link, Person, Options, Revoke };
-  // The one selected entry and its share service, or the message why a share request cannot
-  // start; checks the running request first.
-  struct ShareTarget {
-    std::filesystem::path path;
-    Uuid record_id;
-    std::filesystem::path socket;
-  };
-  tl::expected<ShareTarget, std::string> share_target(ShareKind kind) const;
-  // Marks the share request running, shows `progress` and sends `request` on a worker.
-  void start_share(ShareKind kind, const ShareTarget& target, sharing::ShareRequest request, std::string progress);
-  // Sends what the composer's choices ask for, or says in the composer why not.
-  void submit_share_composer();
-  void take_share_result();
-  // The selected entries the availability action applies to, in selection order.
-  std::vector<const model::FileEntry*> eligible_selection(collab::AvailabilityAction action) const;
-  // Writes the action's request to each selected entry it applies to, then says how it went
-  // with the catalog messages for nothing to do, done and refused writes.
-  void request_for_selection(collab::AvailabilityAction action, const char* none, const char* done,
-                             const char* failed);
   // Reads the folder again in place, keeping the selection, after a request to the service.
-  void reread_in_place();
-  // Extracts each archive next to itself, one after another, on the worker.
-  std::uint64_t extract_archives(std::vector<std::filesystem::path> archives);
-  bool apply(const msg::ConfirmSheet&);
-  bool apply(const msg::CloseSheet&);
-  // Long operations (operation_handling.cpp)
-  bool apply(const msg::CancelOperation& m);
-  bool apply(const msg::CancelAllOperations&);
-  bool apply(const msg::ShowOperations&);
-  using OperationApply = std::function<void(FileExplorerWidget&)>;
-  using OperationWork = std::function<OperationApply(fileops::TransferProgress&)>;
-  // Queues `work` (handling `count` items); what it returns is applied here when it ends.
-  std::uint64_t start_operation(OperationKind kind, std::size_t count, OperationWork work);
-  void take_operation_results();
-  // The outcome an automation request that started the operation being applied answers with.
-  void set_operation_reply(tl::expected<actions::InvokeOutcome, std::string> reply);
-  // Reads the shown folder again when it is one of `folders`: at once, or when a rename or a
-  // menu or sheet no longer stands in the way.
+  void reread_in_place() override;
+  std::uint64_t start_operation(OperationKind kind, std::size_t count, OperationWork work) override;
+  void set_operation_reply(tl::expected<actions::InvokeOutcome, std::string> reply) override;
   // Reads the shown folder again when it is one of `folders`, then selects what the operation
   // made (`select`: the first one gets the cursor and is scrolled into view).
   void reload_after_operation(const std::vector<std::filesystem::path>& folders,
-                              std::vector<std::filesystem::path> select = {});
+                              std::vector<std::filesystem::path> select = {}) override;
   // Selects these entries of the listing (now, or once the folder being read has arrived).
   void select_paths(std::vector<std::filesystem::path> paths);
-  void update_operation_panel();
-  void draw_operation_panel(vemo_ui::Painter& painter);
-  std::optional<vemo_ui::EventResult> route_operation_panel_event(const vemo_ui::Event& event);
-  views::SheetContent operations_sheet() const;
   // Loads (navigation.cpp): the folder is read on a worker; a quick reading is waited for so
   // that it shows in the same frame.
   void start_load(bool in_place);
@@ -395,32 +349,21 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   bool apply(const msg::OpenSortMenu&);
   bool apply(const msg::OpenTemplateMenu&);
   bool apply(const msg::OpenPlaceMenu& m);
-  bool apply(const msg::CloseMenu&);
-  bool apply(const msg::ShowShortcuts&);
-  bool apply(const msg::ShowProperties& m);
   ContextMenuFacts context_facts() const;
   // True when `path` is in the favourites as the favourites store matches it (for removal).
   bool is_favourite(const std::filesystem::path& path) const;
   // The files of the templates folder, read when a menu is built.
   std::vector<std::filesystem::path> templates() const;
   void show_menu(Menu items, vemo_ui::Point anchor, vemo_ui::widget::context_menu::AnchorEdge edge);
-  void close_menus();
-  // Input while a menu is open goes to it alone; a chosen row's action is applied.
-  std::optional<vemo_ui::EventResult> route_menu_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx);
-  void take_menu_choice();
-  void draw_menus(vemo_ui::Painter& painter);
-  void open_sheet(OpenSheet sheet);
-  void close_sheet();
-  // Input while a sheet is open goes to it alone.
-  std::optional<vemo_ui::EventResult> route_sheet_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx);
-  void take_sheet_reports();
+  void close_menus() override;
+  void open_sheet(OpenSheet sheet) override;
+  void close_sheet() override;
   void draw_pill(vemo_ui::Painter& painter);
   // Everything below the menus and the sheet's card: the children, the rename field, the pill
   // and, under a sheet, its scrim.
   void draw_scene(vemo_ui::Painter& painter);
   bool modal_open() const;
 
-  std::vector<std::filesystem::path> selected_paths() const;
   std::vector<actions::Resource> template_resources(bool can_hold_new_entries) const;
   std::uint64_t paste_clipboard();
   // Copies or moves `sources` into `destination` as pasting does (never replacing, a taken name
@@ -428,8 +371,8 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::uint64_t transfer_into(std::vector<std::filesystem::path> sources, std::filesystem::path destination, bool move,
                               bool from_clipboard);
   bool apply(const msg::DropFiles& m);
-  void permanently_delete(const std::vector<std::filesystem::path>& paths);
-  void empty_trash();
+  bool apply(const msg::DeletePermanently& m);
+  bool apply(const msg::EmptyTrash&);
   // Selects `path` alone after a reload and starts renaming it.
   void select_and_rename(const std::filesystem::path& path);
   void end_rename();
@@ -507,24 +450,6 @@ class FileExplorerWidget final : public vemo_ui::Widget {
     vemo_ui::Instant at;
   };
   std::optional<Click> m_last_click;
-  std::vector<std::filesystem::path> m_drag_selection;
-  std::optional<views::DragCandidate> m_drag_candidate;
-  // The folder another application's drag is over, where the platform tells us.
-  std::optional<std::filesystem::path> m_outside_drag_hover;
-  std::optional<Drag> m_drag;
-  // The folder that takes dragged entries at `p`: a visible folder that is not dragged itself,
-  // or over Up the parent of the location; none elsewhere.
-  std::optional<std::filesystem::path> drop_target_at(vemo_ui::Point p) const;
-  // A drag inside the window takes the pointer until the primary button is released.
-  std::optional<vemo_ui::EventResult> route_drag_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx);
-  void drop(vemo_ui::Point p);
-  void draw_drag(vemo_ui::Painter& painter);
-  void draw_drop_highlight(vemo_ui::Painter& painter, const std::filesystem::path& folder);
-  // The visible folder of the view at `p` that takes files dropped from other applications.
-  std::optional<std::filesystem::path> folder_for_drop_at(vemo_ui::Point p) const;
-  // The selection as it was when a rubber band began; the band's selection is made from it.
-  std::optional<vemo_ui::SelectionModel> m_band_base;
-  std::optional<vemo_ui::Instant> m_band_scrolled_at;
 
   FocusArea m_focus_area = FocusArea::Content;
 
@@ -564,19 +489,20 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::string m_find_typed;
   std::optional<vemo_ui::Instant> m_find_at;
   std::unique_ptr<vemo_ui::widget::text_input::TextInput> m_rename_field;
-  std::optional<OpenSheet> m_sheet;
-  std::unique_ptr<views::SheetView> m_sheet_view;
 
-  // Long operations
-  struct OperationInfo {
-    OperationKind kind;
-    std::size_t count;
-  };
-  std::unique_ptr<fileops::OperationQueue<OperationApply>> m_operations;
-  std::map<std::uint64_t, OperationInfo> m_operation_info;
-  std::vector<std::uint64_t> m_started_operations;
-  std::map<std::uint64_t, tl::expected<actions::InvokeOutcome, std::string>> m_operation_replies;
-  std::optional<std::uint64_t> m_applying_operation;
+  // The features
+  std::unique_ptr<OperationsFeature> m_operations;
+  std::unique_ptr<SheetsFeature> m_sheets;
+  std::unique_ptr<MenusFeature> m_menus;
+  std::unique_ptr<ThumbnailsFeature> m_thumbnails;
+  std::unique_ptr<DragFeature> m_drag;
+  std::unique_ptr<HistoryFeature> m_history;
+  std::unique_ptr<SharingFeature> m_sharing;
+  std::unique_ptr<AvailabilityFeature> m_availability;
+  std::unique_ptr<ArchivesFeature> m_archives;
+  // Each of them, for what the window asks of all every frame.
+  std::vector<Feature*> m_features;
+
   // Wakes this thread from a worker; shared with the workers, so that one started before the
   // window had a waker still wakes it.
   struct Waker {
@@ -598,23 +524,12 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   std::shared_ptr<Waker> m_waker = std::make_shared<Waker>();
   bool m_wait_for_background = false;
   std::uint64_t m_background_starts = 0;
-  bool m_close_when_idle = false;  // the user chose to cancel and quit
-  std::vector<views::OperationPanelRow> m_panel_rows;
-  std::string m_panel_more;
-  views::OperationPanelGeometry m_panel_geometry;
-  std::optional<std::size_t> m_panel_hover;
-  std::optional<vemo_ui::Instant> m_panel_due;  // when a running operation's panel is to appear
   std::optional<vemo_ui::Rect> m_pill_rect;  // where the pill was drawn last, when it was
   std::optional<vemo_ui::Rect> m_pill_place;  // where the pill goes, shown or faded
   double m_text_scale = 1;
 
   // Menus: one slot for the context, view, sort and place menus, and one for the templates,
   // which opens beside the row that offered it.
-  std::unique_ptr<vemo_ui::widget::context_menu::ContextMenu> m_menu;
-  Menu m_menu_items;
-  std::unique_ptr<vemo_ui::widget::context_menu::ContextMenu> m_template_menu;
-  Menu m_template_items;
-  std::optional<vemo_ui::Rect> m_submenu_origin;  // the row that asked for the templates
   double m_body_text_size = 13;
 
   // While a menu or sheet is open nothing beneath it reacts to input, so the scene beneath is
@@ -644,81 +559,6 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   };
   background::Slot<Reread> m_reread;
 
-  // Version history: the one change asked of the service at a time (the file it concerns and
-  // what the status says when it succeeds), and the merge check the review sheet waits for.
-  struct HistoryChange {
-    std::filesystem::path path;
-    std::string success;
-  };
-  struct HistoryChangeResult {
-    std::filesystem::path path;
-    tl::expected<void, std::string> outcome;
-    model::SharedRecord<model::HistoryProjection> history;  // read again after the request
-  };
-  struct PreflightResult {
-    Uuid conflict;
-    Uuid version;
-    std::optional<collab::MergePreflightProjectionV1> preflight;
-  };
-  std::optional<HistoryChange> m_history_change;
-  background::Slot<HistoryChangeResult> m_history_request;
-  background::Slot<PreflightResult> m_preflight;
-  // Starts one history request for the selected entry; false (and the status says why) when
-  // another is pending or the selection is not one file with history.
-  bool start_history_change(collab::HistoryControlRequest request, collab::HistoryRequestKind kind,
-                            const char* running, const char* success);
-  void take_history_results();
-  void request_preflight();
-
-  // The version history panel while it is open: the file, its history as last read, the chosen
-  // version, whether it is compared with the current one, and the text previews read so far
-  // (a version whose preview was read and found missing maps to nothing).
-  struct HistoryPanelState {
-    std::filesystem::path path;
-    std::string name;
-    model::SharedRecord<model::HistoryProjection> history;
-    std::size_t selected = 0;
-    bool compare = false;
-    std::map<std::string, std::optional<std::string>> previews;
-    // The line diff shown when comparing: of the version `older` against the current `newer`.
-    struct Diff {
-      std::string older, newer;
-      std::vector<std::string> lines;
-    };
-    std::optional<Diff> diff;
-  };
-  struct PreviewResult {
-    std::filesystem::path path;
-    std::string version;
-    std::optional<std::string> text;
-  };
-  struct DiffResult {
-    std::filesystem::path path;
-    HistoryPanelState::Diff diff;
-  };
-  std::optional<HistoryPanelState> m_history_panel;
-  std::unique_ptr<views::HistoryPanelView> m_history_view;
-  background::Slot<PreviewResult> m_preview;
-  // Two texts of 48 KiB can take longer to compare than a frame lasts: diffs run on a worker.
-  background::Slot<DiffResult> m_diff;
-  // Reads the next preview the panel shows and has not read yet.
-  void request_previews();
-  // Compares the two previews the panel compares, unless that diff is there already.
-  void request_diff();
-  views::HistoryPanelContent history_panel_content() const;
-  void refresh_history_panel();
-  std::optional<vemo_ui::EventResult> route_history_event(const vemo_ui::Event& event, vemo_ui::EventContext& ctx);
-  void take_history_reports();
-  views::SheetContent merge_review_sheet(const MergeReviewTarget& target) const;
-  // The one share request that may run: what it was, for which file, and how it ended.
-  struct ShareResult {
-    ShareKind kind = ShareKind::Link;
-    std::filesystem::path path;
-    tl::expected<sharing::ShareResponse, std::string> response;
-  };
-  background::Slot<ShareResult> m_share;
-  // The share composer while it is the open sheet.
-  std::optional<ShareComposer> m_composer;
   bool m_view_dirty = false;
 
   // Children and their last geometry
@@ -729,9 +569,6 @@ class FileExplorerWidget final : public vemo_ui::Widget {
   ContentPane* m_pane = nullptr;                    // owned by m_shell
   vemo_ui::widget::scrollable::Scrollable* m_scroll = nullptr;  // owned by m_pane
   views::FileViewCells m_view_cells;
-  std::shared_ptr<thumbnail::ThumbnailService> m_thumbnails;
-  std::shared_ptr<views::ImageCache> m_images = std::make_shared<views::ImageCache>();
-  std::uint64_t m_thumbnail_generation = 0;
   views::FileView* m_view = nullptr;  // owned by m_scroll
   vemo_ui::Rect m_content_rect;
   vemo_ui::Rect m_pill_hover;  // where the pointer keeps the pill from fading (last drawn)

@@ -5,6 +5,12 @@
 
 #include "command/keyboard_map.hpp"
 #include "files_app/file_explorer.hpp"
+#include "files_app/drag/drag_feature.hpp"
+#include "files_app/history/history_feature.hpp"
+#include "files_app/menus/menus_feature.hpp"
+#include "files_app/operations/operations_feature.hpp"
+#include "files_app/sheets/sheets_feature.hpp"
+#include "files_app/thumbnails/thumbnails_feature.hpp"
 #include "i18n/catalog.hpp"
 #include "i18n/shorten.hpp"
 #include "platform/text/lossy_utf8.hpp"
@@ -71,7 +77,7 @@ void FileExplorerWidget::sync(vemo_ui::FrameContext& ctx) {
   m_text_scale = ctx.theme.text_scale;
   take_desktop_requests();
   poll_background();
-  update_operation_panel();
+  m_operations->update_panel();
   periodic_refresh();
   m_shell->sync(ctx);
   m_scroll->sync(ctx);  // a held scroll bar trough pages on
@@ -85,18 +91,8 @@ void FileExplorerWidget::sync(vemo_ui::FrameContext& ctx) {
       m_tip.reset();
     }
   }
-  m_menu->sync(ctx);    // a menu's scroll strip under the pointer scrolls on
-  m_template_menu->sync(ctx);
+  m_menus->sync(ctx);
   m_toolbar->set_state(toolbar_state());
-  // Finished thumbnails show at the next draw.
-  if (m_thumbnails) {
-    const auto generation = m_thumbnails->generation();
-    if (generation != m_thumbnail_generation) {
-      m_thumbnail_generation = generation;
-      ++m_scene_changes;
-      request_redraw();
-    }
-  }
 }
 
 LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
@@ -129,8 +125,8 @@ LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
     state.sort_key = m_sort_key;
     state.descending = m_sort_descending;
     state.focused = m_focus_area == FocusArea::Content;
-    state.thumbnails = m_thumbnails;
-    state.images = m_images;
+    state.thumbnails = m_thumbnails->service();
+    state.images = m_thumbnails->images();
     state.roots = &m_roots;
     m_view->configure(std::move(state));
     // The last row can be scrolled clear of the pill in the bottom corner.
@@ -139,8 +135,8 @@ LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
   LayoutNode body = m_shell->build_layout(ctx);
   body.height = Length::flex();
   // The sheet covers the whole window whatever the layout gives the rest.
-  (void)m_sheet_view->build_layout(ctx);
-  (void)m_history_view->build_layout(ctx);
+  (void)m_sheets->view().build_layout(ctx);
+  (void)m_history->panel_view().build_layout(ctx);
   return LayoutNode::column(this).push(std::move(header)).push(std::move(body));
 }
 
@@ -163,11 +159,13 @@ bool FileExplorerWidget::sidebar_covers_content() const {
 }
 
 std::vector<vemo_ui::Widget*> FileExplorerWidget::children_mut() {
-  return {m_toolbar.get(), m_shell.get(), m_sheet_view.get(), m_history_view.get(), m_menu.get(), m_template_menu.get()};
+  std::vector<vemo_ui::Widget*> children{m_toolbar.get(), m_shell.get(), &m_sheets->view(), &m_history->panel_view()};
+  for (vemo_ui::Widget* menu : m_menus->widgets()) children.push_back(menu);
+  return children;
 }
 
 bool FileExplorerWidget::modal_open() const {
-  return m_sheet_view->is_open() || m_history_view->is_open() || m_menu->is_open() || m_template_menu->is_open();
+  return m_sheets->view().is_open() || m_history->panel_view().is_open() || m_menus->is_open();
 }
 
 void FileExplorerWidget::draw(vemo_ui::Painter& painter) {
@@ -180,7 +178,7 @@ void FileExplorerWidget::draw(vemo_ui::Painter& painter) {
   }
   const BackdropKey key{m_bounds,          painter.scale(),
                         m_scene_changes,   painter.theme().name,
-                        painter.theme().text_scale, m_sheet_view->is_open()};
+                        painter.theme().text_scale, m_sheets->view().is_open()};
   // What changes the scene beneath counts in `m_scene_changes` (a new layout, thumbnails that
   // arrived); besides that only what animates there: the places sliding, a spinner, the pill.
   const bool changed_beneath = m_toolbar->needs_animation_frame() || m_shell->needs_animation_frame() || loading_shown() ||
@@ -208,76 +206,18 @@ void FileExplorerWidget::draw_scene(vemo_ui::Painter& painter) {
   painter.draw_child_overlay(*m_toolbar);
   painter.draw_child_overlay(*m_shell);
   draw_pill(painter);
-  if (!sidebar_covers_content()) draw_operation_panel(painter);
-  if (m_sheet_view->is_open()) m_sheet_view->draw_scrim(painter);
+  if (!sidebar_covers_content()) m_operations->draw_panel(painter, m_content_rect, m_pill_rect, m_text_scale);
+  if (m_sheets->view().is_open()) m_sheets->view().draw_scrim(painter);
 }
 
-std::optional<vemo_ui::EventResult> FileExplorerWidget::route_drag_event(const vemo_ui::Event& event,
-                                                                        vemo_ui::EventContext& ctx) {
-  if (!m_drag) return std::nullopt;
-  const auto* p = std::get_if<vemo_ui::PointerEvent>(&event);
-  if (p == nullptr) return std::nullopt;  // the wheel still scrolls, keys still work
-  if (p->action == vemo_ui::PointerAction::Move) {
-    m_drag->hover = drop_target_at(p->position);
-  } else if (p->action == vemo_ui::PointerAction::Release && p->button == vemo_ui::PointerButton::Primary) {
-    drop(p->position);
-    apply_reports();
-    // What is under the pointer now shows its hover again.
-    (void)Widget::handle_event(vemo_ui::PointerEvent{vemo_ui::PointerAction::Move, p->position}, ctx);
-    apply_reports();
-  }
-  // Other presses and releases do nothing while entries are dragged.
-  request_redraw();
-  return vemo_ui::EventResult::Handled;
-}
-
-void FileExplorerWidget::draw_drop_highlight(vemo_ui::Painter& painter, const std::filesystem::path& folder) {
-  std::optional<vemo_ui::Rect> area;
-  for (const auto& target : *m_view_cells.drop_targets)
-    if (target.folder == folder) {
-      area = target.rect;
-      break;
-    }
-  if (!area && m_location.has_parent_path() && folder == m_location.parent_path()) area = m_toolbar->up_rect();
-  if (!area) return;
-  const auto& colors = painter.theme().colors;
-  const vemo_ui::Rect box = area->inset(6, 2);
-  const double radius = std::min(std::min(box.width, box.height) / 2, 8.0);
-  painter.fill_rounded(box, radius, colors.accent.faded(0.25));
-  painter.stroke_rounded(box, radius, colors.accent, 2);
-}
-
-std::optional<std::filesystem::path> FileExplorerWidget::folder_for_drop_at(vemo_ui::Point p) const {
-  if (!m_content_rect.contains(p) || sidebar_covers_content()) return std::nullopt;
-  for (const auto& target : *m_view_cells.drop_targets)
-    if (target.rect.contains(p)) return target.folder;
-  return std::nullopt;
-}
-
-void FileExplorerWidget::draw_drag(vemo_ui::Painter& painter) {
-  if (m_outside_drag_hover && !m_drag) draw_drop_highlight(painter, *m_outside_drag_hover);
-  if (!m_drag) return;
-  const auto& theme = painter.theme();
-  const auto& colors = theme.colors;
-  if (m_drag->hover) draw_drop_highlight(painter, *m_drag->hover);
-  if (!m_pointer) return;
-  const double px = m_pointer->x, py = m_pointer->y;
-  std::string label;
-  if (m_drag->items.size() < 2) {
-    label = text::lossy_utf8(m_drag->origin.filename().empty() ? m_drag->origin.native() : m_drag->origin.filename().native());
-  } else {
-    label = i18n::tr_args("files-drag-items", {{"count", m_drag->items.size()}});
-  }
-  const vemo_ui::TextStyle body{theme.body_size()};
-  const auto metrics = painter.measure_text(label, body);
-  const vemo_ui::Rect box = vemo_ui::Rect::from_edges(px + 14, py + 6, px + 14 + metrics.width + 44, py + 36);
-  painter.fill_rounded(box, theme.radii.control, colors.surface);
-  painter.stroke_rounded(box, theme.radii.control, colors.border, 1);
-  std::error_code error;
-  const bool folder = std::filesystem::is_directory(m_drag->origin, error);
-  vemo_ui::icons::draw_icon(painter, vemo_ui::icons::icon_for_path(m_drag->origin, folder), {px + 24, py + 13}, 1.5,
-                            colors.accent);
-  painter.draw_text(label, {px + 48, box.y + (box.height - metrics.height) / 2 - 0.2 * body.size}, body, colors.text);
+DropZones FileExplorerWidget::drop_zones() const {
+  DropZones zones;
+  zones.content = m_content_rect;
+  zones.content_covered = sidebar_covers_content();
+  zones.folders = m_view_cells.drop_targets.get();
+  zones.up = m_toolbar->up_rect();
+  if (sidebar_shown()) zones.places = m_sidebar->bounds();
+  return zones;
 }
 
 void FileExplorerWidget::track_tip(const vemo_ui::Event& event) {
@@ -286,8 +226,8 @@ void FileExplorerWidget::track_tip(const vemo_ui::Event& event) {
   std::optional<std::size_t> under;
   // Only a pointer moving over the files with nothing open above them finds a name; a press,
   // a key, the wheel or leaving the window puts the tip away.
-  if (pointer && pointer->action == vemo_ui::PointerAction::Move && m_view && !m_sheet && open_menu() == nullptr &&
-      !m_drag_candidate && !m_drag && !m_view->banding() && !sidebar_covers_content() && m_content_rect.contains(pointer->position))
+  if (pointer && pointer->action == vemo_ui::PointerAction::Move && m_view && !sheet() && open_menu() == nullptr &&
+      !m_drag->candidate() && !m_drag->drag() && !m_view->banding() && !sidebar_covers_content() && m_content_rect.contains(pointer->position))
     under = m_view->cut_name_at(pointer->position);
   if (!under) {
     m_tip.reset();
@@ -300,7 +240,9 @@ void FileExplorerWidget::track_tip(const vemo_ui::Event& event) {
 }
 
 std::optional<std::string> FileExplorerWidget::tooltip() const {
-  if (!m_tip || !m_tip->shown || m_tip->index >= m_entries.size() || m_entries[m_tip->index].name != m_tip->name)
+  // A drag of entries puts the tip away.
+  if (!m_tip || !m_tip->shown || m_drag->drag() || m_tip->index >= m_entries.size() ||
+      m_entries[m_tip->index].name != m_tip->name)
     return std::nullopt;
   return m_tip->name;
 }
@@ -317,10 +259,10 @@ void FileExplorerWidget::draw_tip(vemo_ui::Painter& painter) {
 
 void FileExplorerWidget::draw_overlay(vemo_ui::Painter& painter) {
   draw_tip(painter);
-  painter.draw_child_overlay(*m_sheet_view);
-  painter.draw_child_overlay(*m_history_view);
-  draw_menus(painter);
-  draw_drag(painter);  // over everything, the chip last
+  painter.draw_child_overlay(m_sheets->view());
+  painter.draw_child_overlay(m_history->panel_view());
+  m_menus->draw(painter);
+  m_drag->draw(painter, drop_zones(), m_pointer);  // over everything, the chip last
 }
 
 void FileExplorerWidget::draw_pill(vemo_ui::Painter& painter) {
@@ -378,7 +320,7 @@ std::optional<Message> FileExplorerWidget::message_for_key(const vemo_ui::KeyEve
     case KeyAction::Refresh: return msg::Refresh{};
     case KeyAction::ClearSelection:
       // With nothing to clear, Escape reaches the running operations (their sheet has Cancel).
-      if (m_selection.empty()) return m_panel_rows.empty() ? std::nullopt : std::optional<Message>(msg::ShowOperations{});
+      if (m_selection.empty()) return !m_operations->panel_shown() ? std::nullopt : std::optional<Message>(msg::ShowOperations{});
       return msg::ClearSelection{};
     case KeyAction::EditLocation: return msg::EditLocation{};
     case KeyAction::ToggleSidebar:
@@ -409,32 +351,36 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
   else if (std::holds_alternative<vemo_ui::PointerLeaveEvent>(event)) m_pointer.reset();
   if (over_pill() != was_over_pill) request_redraw();  // the pill stops or starts fading
   track_tip(event);
-  if (const auto routed = route_drag_event(event, ctx)) return *routed;
+  // A drag inside the window takes the pointer until the primary button is released.
+  if (const auto dropped = m_drag->route_pointer(event, drop_zones())) {
+    if (*dropped) {
+      const auto* p = std::get_if<vemo_ui::PointerEvent>(&event);
+      apply_reports();
+      // What is under the pointer now shows its hover again.
+      (void)Widget::handle_event(vemo_ui::PointerEvent{vemo_ui::PointerAction::Move, p->position}, ctx);
+      apply_reports();
+    }
+    request_redraw();
+    return vemo_ui::EventResult::Handled;
+  }
   // The press a drag could have begun from is over once the button is up.
   if (const auto* p = std::get_if<vemo_ui::PointerEvent>(&event);
       p && p->action == vemo_ui::PointerAction::Release && p->button == vemo_ui::PointerButton::Primary)
-    m_drag_candidate.reset();
-  if (const auto routed = route_history_event(event, ctx)) return *routed;
-  if (const auto routed = route_sheet_event(event, ctx)) return *routed;
-  if (const auto routed = route_menu_event(event, ctx)) return *routed;
-  if (const auto routed = route_operation_panel_event(event)) return *routed;
+    m_drag->forget_candidate();
+  if (const auto routed = m_history->route_event(event, ctx)) return *routed;
+  if (const auto routed = m_sheets->route_event(event, ctx)) return *routed;
+  if (const auto routed = m_menus->route_event(event, ctx)) return *routed;
+  if (const auto routed = m_operations->route_panel_event(event)) return *routed;
   // Files from another application: into the folder they were dropped on, else the one shown.
   if (const auto* over = std::get_if<vemo_ui::DragOverEvent>(&event)) {
-    // Where the drop would go: a folder under the pointer; nothing where drops are refused.
-    std::optional<std::filesystem::path> hover;
-    if (over->position && !is_trash() && !in_archive()) hover = folder_for_drop_at(*over->position);
-    if (hover != m_outside_drag_hover) {
-      m_outside_drag_hover = std::move(hover);
-      request_redraw();
-    }
+    // Nothing is dropped into the Trash or an archive.
+    if (m_drag->outside_drag_over(over->position, drop_zones(), is_trash() || in_archive())) request_redraw();
     return vemo_ui::EventResult::Handled;
   }
   if (const auto* dropped = std::get_if<vemo_ui::FilesDroppedEvent>(&event)) {
-    if (m_outside_drag_hover) request_redraw();
-    m_outside_drag_hover.reset();
-    std::optional<std::filesystem::path> into = folder_for_drop_at(dropped->position);
-    std::vector<std::filesystem::path> paths(dropped->paths.begin(), dropped->paths.end());
-    update(msg::DropFiles{std::move(paths), std::move(into), dropped->mods.shift});
+    if (m_drag->outside_hover()) request_redraw();
+    m_drag->files_dropped({dropped->paths.begin(), dropped->paths.end()}, dropped->position, dropped->mods.shift,
+                          drop_zones());
     return vemo_ui::EventResult::Handled;
   }
   if (const auto routed = route_rename_event(event, ctx)) return *routed;
@@ -616,17 +562,10 @@ double FileExplorerWidget::band_autoscroll() const {
 }
 
 void FileExplorerWidget::autoscroll_band() {
-  const double speed = band_autoscroll();
-  if (speed == 0) {
-    m_band_scrolled_at.reset();
-    return;
-  }
-  // The first frame only starts the clock; a late frame moves at most a twentieth of a second.
-  const auto last = std::exchange(m_band_scrolled_at, m_now);
-  if (!last) return;
-  const double seconds = std::clamp(std::chrono::duration<double>(m_now - *last).count(), 0.0, 0.05);
+  const double step = m_drag->band_scroll_step(band_autoscroll(), m_now);
+  if (step == 0) return;
   const double before = m_scroll->offset();
-  m_scroll->set_offset(before + speed * seconds);
+  m_scroll->set_offset(before + step);
   const double moved = m_scroll->offset() - before;
   if (moved == 0) return;
   m_view->scroll_band(moved);
@@ -636,21 +575,20 @@ void FileExplorerWidget::autoscroll_band() {
 
 bool FileExplorerWidget::needs_animation_frame() const {
   // While thumbnails are being made the frames poll for them.
-  return loading_shown() || band_autoscroll() != 0 || (!m_reduced_motion && m_bubble.is_fading(m_now)) || (m_thumbnails && m_thumbnails->pending() > 0) ||
+  return loading_shown() || band_autoscroll() != 0 || (!m_reduced_motion && m_bubble.is_fading(m_now)) || m_thumbnails->needs_animation_frame() ||
          Widget::needs_animation_frame();
 }
 
 std::optional<vemo_ui::Instant> FileExplorerWidget::next_wake_up() const {
   std::optional<vemo_ui::Instant> wake = m_next_refresh_at;
   // A re-read on its way is looked for a few times a second.
-  if (m_reread.is_busy() || m_share.is_busy()) wake = std::min(*wake, m_now + std::chrono::milliseconds(40));
-  // So are the answers to history requests, merge checks and version previews.
-  if (m_history_request.is_busy() || m_preflight.is_busy() || m_preview.is_busy() || m_diff.is_busy()) wake = std::min(*wake, m_now + std::chrono::milliseconds(40));
+  if (m_reread.is_busy()) wake = std::min(*wake, m_now + std::chrono::milliseconds(40));
+  // So are the results the features' workers leave; shown operations redraw their progress a
+  // few times a second, and their panel appears on time.
+  for (const Feature* feature : m_features)
+    if (const auto at = feature->next_wake_up(m_now)) wake = std::min(*wake, *at);
   // Results wake the window themselves when it has a waker; without one they are looked for.
-  // Shown operations redraw their progress a few times a second; the panel appears on time.
   if (busy() && !m_waker->set()) wake = std::min(*wake, m_now + std::chrono::milliseconds(40));
-  if (!m_panel_rows.empty()) wake = std::min(*wake, m_now + std::chrono::milliseconds(100));
-  else if (m_panel_due) wake = std::min(*wake, *m_panel_due);
   if (m_loading && !loading_shown()) wake = std::min(*wake, m_loading_since + loading_show_delay);
   if (auto change = m_bubble.next_change(m_now); change && *change < *wake) wake = change;
   if (m_tip && !m_tip->shown) wake = std::min(*wake, m_tip->since + tooltip_delay);
@@ -685,34 +623,14 @@ std::optional<vemo_ui::AccessNode> FileExplorerWidget::accessibility() const {
       window.children.push_back(vemo_ui::AccessNode("files.tooltip", vemo_ui::AccessRole::Text, *tip));
   }
   // The running operations: each a progress indicator with its Cancel button.
-  if (!m_panel_rows.empty() && !m_panel_geometry.rows.empty()) {
-    vemo_ui::AccessNode panel("files.operations", vemo_ui::AccessRole::Status, i18n::tr("files-a11y-operations"));
-    panel.bounds = m_panel_geometry.card;
-    for (std::size_t i = 0; i < m_panel_rows.size() && i < m_panel_geometry.rows.size(); ++i) {
-      const auto& row = m_panel_rows[i];
-      vemo_ui::AccessNode node("files.operation:" + std::to_string(i), vemo_ui::AccessRole::ProgressIndicator, row.title);
-      node.value = row.detail;
-      node.bounds = m_panel_geometry.rows[i];
-      node.states = static_cast<unsigned>(vemo_ui::AccessState::Busy);
-      if (const auto& button = m_panel_geometry.cancel[i]) {
-        vemo_ui::AccessNode cancel("files.operation.cancel:" + std::to_string(i), vemo_ui::AccessRole::Button,
-                                   i18n::tr("files-operation-cancel"));
-        cancel.description = i18n::tr("files-operation-cancel-description");
-        cancel.bounds = *button;
-        cancel.actions.push_back("default");
-        node.children.push_back(std::move(cancel));
-      }
-      panel.children.push_back(std::move(node));
+  if (auto panel = m_operations->panel_accessibility()) window.children.push_back(std::move(*panel));
+  if (sheet())
+    if (auto node = m_sheets->view().accessibility()) {
+      window.children.push_back(std::move(*node));
+      window.description = i18n::tr_args("files-a11y-dialog-close", {{"summary", sheet()->content.summary}});
     }
-    window.children.push_back(std::move(panel));
-  }
-  if (m_sheet)
-    if (auto sheet = m_sheet_view->accessibility()) {
-      window.children.push_back(std::move(*sheet));
-      window.description = i18n::tr_args("files-a11y-dialog-close", {{"summary", m_sheet->content.summary}});
-    }
-  if (m_history_panel)
-    if (auto panel = m_history_view->accessibility()) window.children.push_back(std::move(*panel));
+  if (m_history->panel_open())
+    if (auto panel = m_history->panel_view().accessibility()) window.children.push_back(std::move(*panel));
   if (const auto* menu = open_menu_widget())
     if (auto node = menu->accessibility()) window.children.push_back(std::move(*node));
   return window;
@@ -729,22 +647,9 @@ bool FileExplorerWidget::perform_semantic_action(std::string_view node_id, std::
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
     return error == std::errc() && end == text.data() + text.size() && update(msg::CancelOperation{index});
   }
-  if (m_history_panel && (node_id.starts_with("files-history-") || node_id.starts_with("files.history"))) {
-    const bool done = m_history_view->perform_semantic_action(node_id, action);
-    take_history_reports();
-    return done;
-  }
-  if (m_sheet && node_id.starts_with("files.sheet")) {
-    const bool done = m_sheet_view->perform_semantic_action(node_id, action);
-    take_sheet_reports();
-    return done;
-  }
-  if (open_menu_widget() != nullptr && node_id.starts_with("menu_item:")) {
-    auto* menu = m_template_menu->is_open() ? m_template_menu.get() : m_menu.get();
-    const bool done = menu->perform_semantic_action(node_id, action);
-    take_menu_choice();
-    return done;
-  }
+  if (const auto done = m_history->perform_semantic_action(node_id, action)) return *done;
+  if (const auto done = m_sheets->perform_semantic_action(node_id, action)) return *done;
+  if (const auto done = m_menus->perform_semantic_action(node_id, action)) return *done;
   if (node_id.starts_with("file_row:") && (action == "activate" || action == "default")) {
     const auto row = std::stoul(std::string(node_id.substr(9)));
     if (row < m_entries.size()) return update(msg::Open{m_entries[row].path.fs()});

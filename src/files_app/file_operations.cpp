@@ -12,7 +12,8 @@
 #include "fileops/transfer.hpp"
 #include "fileops/trash_ops.hpp"
 #include "files_app/file_explorer.hpp"
-#include "files_app/sheet_contents.hpp"
+#include "files_app/host/listed_entries.hpp"
+#include "files_app/host/sheet_contents.hpp"
 #include "i18n/catalog.hpp"
 #include "model/workspace_roots.hpp"
 #include "platform/text/lossy_utf8.hpp"
@@ -58,17 +59,10 @@ tl::expected<std::vector<trash::TrashedItem>, std::string> items_at_paths(const 
 
 }  // namespace
 
-std::vector<fs::path> FileExplorerWidget::selected_paths() const {
-  std::vector<fs::path> paths;
-  for (const std::size_t row : m_selection.selected())
-    if (row < m_entries.size()) paths.push_back(m_entries[row].path.fs());
-  return paths;
-}
-
 // ---- clipboard ------------------------------------------------------------------------------
 
 bool FileExplorerWidget::apply(const msg::Copy&) {
-  auto paths = selected_paths();
+  auto paths = selected_paths(m_entries, m_selection);
   if (paths.empty()) return false;
   const std::size_t count = paths.size();
   m_clipboard = Clipboard{std::move(paths), false};
@@ -77,7 +71,7 @@ bool FileExplorerWidget::apply(const msg::Copy&) {
 }
 
 bool FileExplorerWidget::apply(const msg::Cut&) {
-  auto paths = selected_paths();
+  auto paths = selected_paths(m_entries, m_selection);
   if (paths.empty()) return false;
   const std::size_t count = paths.size();
   m_clipboard = Clipboard{std::move(paths), true};
@@ -119,11 +113,11 @@ std::uint64_t FileExplorerWidget::transfer_into(std::vector<fs::path> sources, f
   const TransferMode mode = move ? TransferMode::Move : TransferMode::Copy;
   const bool cut = move && from_clipboard;
   const OperationKind kind = move ? OperationKind::Move : OperationKind::Copy;
-  return start_operation(kind, sources.size(), [sources, destination, mode, cut, kind](fileops::TransferProgress& progress) {
+  return start_operation(kind, sources.size(), [this, sources, destination, mode, cut, kind](fileops::TransferProgress& progress) {
     auto outcomes = transfer_each(sources, destination, mode, progress);
     const bool cancelled = progress.cancelled();
-    return OperationApply([outcomes = std::move(outcomes), destination, cut, kind, cancelled,
-                           total = sources.size()](FileExplorerWidget& app) {
+    return OperationApply([this, outcomes = std::move(outcomes), destination, cut, kind, cancelled,
+                           total = sources.size()](FeatureHost& app) {
       std::vector<fs::path> failed;
       std::vector<std::string> failures;
       for (const auto& outcome : outcomes) {
@@ -134,7 +128,7 @@ std::uint64_t FileExplorerWidget::transfer_into(std::vector<fs::path> sources, f
       }
       // A cut keeps only what did not move, so that pasting again retries just those; unless
       // the clipboard was given something else meanwhile.
-      if (cut && app.m_clipboard.paths.empty() && app.m_clipboard.cut) app.m_clipboard.paths = failed;
+      if (cut && m_clipboard.paths.empty() && m_clipboard.cut) m_clipboard.paths = failed;
       std::vector<fs::path> folders{destination};
       std::vector<fs::path> made;
       for (const auto& outcome : outcomes)
@@ -198,7 +192,7 @@ bool FileExplorerWidget::apply(const msg::MoveToFolder& m) {
     auto outcomes = transfer_each(moving, target, TransferMode::Move, progress);
     const bool cancelled = progress.cancelled();
     return OperationApply([outcomes = std::move(outcomes), target, origin, cancelled,
-                           total = moving.size()](FileExplorerWidget& app) {
+                           total = moving.size()](FeatureHost& app) {
       const std::size_t moved = succeeded(outcomes);
       std::size_t failed = 0;
       for (const auto& outcome : outcomes)
@@ -222,7 +216,7 @@ bool FileExplorerWidget::apply(const msg::MoveToFolder& m) {
 // ---- Trash ----------------------------------------------------------------------------------
 
 bool FileExplorerWidget::apply(const msg::RequestPermanentDelete&) {
-  auto paths = selected_paths();
+  auto paths = selected_paths(m_entries, m_selection);
   if (paths.empty() || !is_trash()) return false;
   const std::size_t count = paths.size();
   open_sheet(OpenSheet{permanent_delete_sheet(count), std::move(paths), m_location});
@@ -232,7 +226,7 @@ bool FileExplorerWidget::apply(const msg::RequestPermanentDelete&) {
 bool FileExplorerWidget::apply(const msg::MoveToTrash&) {
   // Items already in the Trash are only ever deleted for good, after confirmation.
   if (is_trash()) return apply(msg::RequestPermanentDelete{});
-  auto paths = selected_paths();
+  auto paths = selected_paths(m_entries, m_selection);
   if (paths.empty()) return false;
   const auto trash = trash_component(m_env);
   if (!trash) {
@@ -251,7 +245,7 @@ bool FileExplorerWidget::apply(const msg::MoveToTrash&) {
       if (kept(i)) next.push_back(m_entries[i].path.fs());
   }
   start_operation(OperationKind::Trash, paths.size(),
-                  [paths, trash = *trash, location = m_env.trash_location(), origin, next](fileops::TransferProgress& progress) {
+                  [this, paths, trash = *trash, location = m_env.trash_location(), origin, next](fileops::TransferProgress& progress) {
     progress.add_totals(0, paths.size());
     const auto before = fileops::trash_snapshot(location);
     std::size_t moved = 0;
@@ -269,15 +263,15 @@ bool FileExplorerWidget::apply(const msg::MoveToTrash&) {
     const auto after = fileops::trash_snapshot(location);
     const bool cancelled = progress.cancelled() && moved < paths.size() && !error;
     auto undo = fileops::undo_record_from(before, after, moved);
-    return OperationApply([error, moved, cancelled, undo, origin, next, total = paths.size()](FileExplorerWidget& app) {
+    return OperationApply([this, error, moved, cancelled, undo, origin, next, total = paths.size()](FeatureHost& app) {
       if (error) {
         // What went before the failure is in the Trash; the record lets it come back.
-        if (moved > 0) app.m_undo_trash = undo;
+        if (moved > 0) m_undo_trash = undo;
         if (moved > 0) app.reload_after_operation({origin});
         app.set_status(i18n::tr_args("files-delete-failed", {{"error", *error}}));
         return;
       }
-      app.m_undo_trash = moved > 0 ? undo : std::nullopt;
+      m_undo_trash = moved > 0 ? undo : std::nullopt;
       app.reload_after_operation({origin}, moved == total ? next : std::vector<fs::path>{});
       app.set_status(cancelled ? cancelled_message(OperationKind::Trash, moved, total)
                                : i18n::tr_args("files-moved-to-trash", {{"count", moved}}));
@@ -296,7 +290,7 @@ bool FileExplorerWidget::apply(const msg::UndoTrash&) {
   }
   const std::vector<fs::path> record = *m_undo_trash;
   start_operation(OperationKind::UndoTrash, record.size(),
-                  [record, trash = *trash, location = m_env.trash_location()](fileops::TransferProgress& progress) {
+                  [this, record, trash = *trash, location = m_env.trash_location()](fileops::TransferProgress& progress) {
     progress.add_totals(0, record.size());
     enum class Result { Unavailable, Failed, Restored };
     Result result = Result::Unavailable;
@@ -327,20 +321,20 @@ bool FileExplorerWidget::apply(const msg::UndoTrash&) {
         result = restored == record.size() ? Result::Restored : Result::Unavailable;
       }
     }
-    return OperationApply([result, error, restored, record, folders, places](FileExplorerWidget& app) {
-      const bool same_record = app.m_undo_trash == record;
+    return OperationApply([this, result, error, restored, record, folders, places](FeatureHost& app) {
+      const bool same_record = m_undo_trash == record;
       switch (result) {
         case Result::Failed:
           // The record stays: the user may free the original place and try again.
           app.set_status(i18n::tr_args("files-undo-trash-failed", {{"error", error}}));
           return;
         case Result::Unavailable:
-          if (same_record) app.m_undo_trash.reset();
+          if (same_record) m_undo_trash.reset();
           if (restored > 0) app.reload_after_operation(folders);
           app.set_status(i18n::tr("files-undo-trash-unavailable"));
           return;
         case Result::Restored:
-          if (same_record) app.m_undo_trash.reset();
+          if (same_record) m_undo_trash.reset();
           app.reload_after_operation(folders, places);
           app.set_status(i18n::tr_args("files-undo-trash-restored", {{"count", restored}}));
           return;
@@ -351,7 +345,7 @@ bool FileExplorerWidget::apply(const msg::UndoTrash&) {
 }
 
 bool FileExplorerWidget::apply(const msg::RestoreFromTrash&) {
-  auto paths = selected_paths();
+  auto paths = selected_paths(m_entries, m_selection);
   if (paths.empty() || !is_trash()) return false;
   m_undo_trash.reset();
   const auto trash = trash_component(m_env);
@@ -366,7 +360,7 @@ bool FileExplorerWidget::apply(const msg::RestoreFromTrash&) {
     auto restored = chosen ? trash.restore(*chosen, move_across)
                            : tl::expected<std::size_t, std::string>(tl::unexpected(chosen.error()));
     if (restored) progress.add_items(*restored);
-    return OperationApply([restored, origin](FileExplorerWidget& app) {
+    return OperationApply([restored, origin](FeatureHost& app) {
       if (!restored) {
         app.set_status(i18n::tr_args("files-restore-failed", {{"error", restored.error()}}));
         return;
@@ -410,39 +404,41 @@ Purged purge_each(const trash::Trash& trash, const std::vector<trash::TrashedIte
 
 }  // namespace
 
-void FileExplorerWidget::permanently_delete(const std::vector<fs::path>& paths) {
+bool FileExplorerWidget::apply(const msg::DeletePermanently& m) {
+  const std::vector<fs::path>& paths = m.paths;
   m_undo_trash.reset();
   const auto trash = trash_component(m_env);
   if (!trash) {
     set_status(i18n::tr_args("files-delete-failed", {{"error", no_trash}}));
-    return;
+    return true;
   }
   const fs::path origin = m_location;
   start_operation(OperationKind::Delete, paths.size(), [paths, trash = *trash, origin](fileops::TransferProgress& progress) {
     auto chosen = items_at_paths(trash, paths);
     const Purged purged = chosen ? purge_each(trash, *chosen, progress) : Purged{0, chosen.error(), false};
-    return OperationApply([purged, origin, total = paths.size()](FileExplorerWidget& app) {
+    return OperationApply([purged, origin, total = paths.size()](FeatureHost& app) {
       if (purged.count > 0 || purged.cancelled) app.reload_after_operation({origin});
       if (purged.error) app.set_status(i18n::tr_args("files-delete-failed", {{"error", *purged.error}}));
       else if (purged.cancelled) app.set_status(cancelled_message(OperationKind::Delete, purged.count, total));
       else app.set_status(i18n::tr_args("files-permanently-deleted", {{"count", purged.count}}));
     });
   });
+  return true;
 }
 
-void FileExplorerWidget::empty_trash() {
+bool FileExplorerWidget::apply(const msg::EmptyTrash&) {
   m_undo_trash.reset();
   const auto trash = trash_component(m_env);
   if (!trash) {
     set_status(i18n::tr_args("files-empty-trash-failed", {{"error", no_trash}}));
-    return;
+    return true;
   }
   const std::vector<fs::path> folders{m_location, *m_env.trash_location()};
   start_operation(OperationKind::EmptyTrash, 0, [trash = *trash, folders](fileops::TransferProgress& progress) {
     auto listed = trash.list();
     const Purged purged = listed ? purge_each(trash, *listed, progress) : Purged{0, listed.error(), false};
     if (!purged.error && !purged.cancelled) trash.remove_orphaned_info();
-    return OperationApply([purged, folders, total = listed ? listed->size() : 0](FileExplorerWidget& app) {
+    return OperationApply([purged, folders, total = listed ? listed->size() : 0](FeatureHost& app) {
       if (purged.count > 0 || purged.cancelled) app.reload_after_operation(folders);
       if (purged.error)
         app.set_status(i18n::tr_args("files-empty-trash-failed", {{"error", *purged.error}}));
@@ -453,6 +449,7 @@ void FileExplorerWidget::empty_trash() {
                                          : i18n::tr_args("files-emptied-trash", {{"count", purged.count}}));
     });
   });
+  return true;
 }
 
 bool FileExplorerWidget::apply(const msg::RequestEmptyTrash&) {
@@ -460,40 +457,6 @@ bool FileExplorerWidget::apply(const msg::RequestEmptyTrash&) {
   if (const auto trash = trash_component(m_env))
     if (auto listed = trash->list(trash::Trash::Detail::Files)) count = listed->size();
   open_sheet(OpenSheet{empty_trash_sheet(count), {}, m_location});
-  return true;
-}
-
-bool FileExplorerWidget::apply(const msg::ConfirmSheet&) {
-  if (!m_sheet || !m_sheet->content.action) return false;
-  // A form checks what was chosen and closes only once it has been sent.
-  if (*m_sheet->content.action == views::SheetActionKind::Share) {
-    submit_share_composer();
-    return true;
-  }
-  const OpenSheet confirmed = std::move(*m_sheet);
-  close_sheet();
-  switch (*confirmed.content.action) {
-    case views::SheetActionKind::PermanentDelete: permanently_delete(confirmed.paths); break;
-    case views::SheetActionKind::EmptyTrash: empty_trash(); break;
-    case views::SheetActionKind::DestructiveEviction: apply(msg::ConfirmDestructiveEviction{confirmed.paths}); break;
-    case views::SheetActionKind::CancelOperations: apply(msg::CancelAllOperations{}); break;
-    case views::SheetActionKind::MergeApplySafe:
-      if (confirmed.merge_review)
-        apply(msg::ResolveConflict{collab_types::ConflictStrategy::Merge, confirmed.merge_review->conflict,
-                                   confirmed.merge_review->version});
-      break;
-    case views::SheetActionKind::QuitCancellingOperations:
-      apply(msg::CancelAllOperations{});
-      m_close_when_idle = true;
-      break;
-    default: break;  // the kinds of features still to come
-  }
-  return true;
-}
-
-bool FileExplorerWidget::apply(const msg::CloseSheet&) {
-  if (!m_sheet) return false;
-  close_sheet();
   return true;
 }
 

@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "files_app/file_explorer.hpp"
-#include "files_app/sharing_contents.hpp"
+#include "files_app/menus/menus_feature.hpp"
+#include "files_app/host/listed_entries.hpp"
+#include "files_app/host/sharing_contents.hpp"
 #include "collab/control_attributes.hpp"
 #include "model/classification.hpp"
 #include "fileops/creation.hpp"
@@ -16,7 +18,6 @@ namespace fs = std::filesystem;
 using vemo_ui::Point;
 using vemo_ui::widget::context_menu::AnchorEdge;
 using vemo_ui::widget::context_menu::ContextMenu;
-using vemo_ui::widget::context_menu::MenuRow;
 
 namespace {
 
@@ -27,30 +28,11 @@ constexpr double key_menu_window_drop = 72;
 // A menu hanging from a toolbar button leaves this gap below it.
 constexpr double button_menu_gap = 4;
 
-void fill(ContextMenu& widget, const Menu& items) {
-  widget.clear();
-  for (const auto& item : items) {
-    switch (item.kind) {
-      case MenuItem::Kind::Separator: widget.push_separator(); break;
-      case MenuItem::Kind::Check: widget.push(MenuRow::check(item.label, item.checked, item.action.has_value())); break;
-      case MenuItem::Kind::Plain: widget.push(MenuRow::plain(item.label, item.action.has_value())); break;
-    }
-  }
-}
-
 }  // namespace
 
-const Menu* FileExplorerWidget::open_menu() const {
-  if (m_template_menu->is_open()) return &m_template_items;
-  if (m_menu->is_open()) return &m_menu_items;
-  return nullptr;
-}
+const Menu* FileExplorerWidget::open_menu() const { return m_menus->open_menu(); }
 
-const ContextMenu* FileExplorerWidget::open_menu_widget() const {
-  if (m_template_menu->is_open()) return m_template_menu.get();
-  if (m_menu->is_open()) return m_menu.get();
-  return nullptr;
-}
+const ContextMenu* FileExplorerWidget::open_menu_widget() const { return m_menus->open_widget(); }
 
 bool FileExplorerWidget::is_favourite(const fs::path& path) const {
   return std::any_of(m_favorites.begin(), m_favorites.end(), [&](const favorites::Favorite& f) { return f.path == path; });
@@ -76,10 +58,10 @@ ContextMenuFacts FileExplorerWidget::context_facts() const {
     if (i < m_entries.size() && !m_entries[i].is_dir && model::is_archive(m_entries[i].path.fs()))
       facts.selection_has_archive = true;
   using collab::AvailabilityAction;
-  facts.can_keep_offline = !eligible_selection(AvailabilityAction::KeepOffline).empty();
-  facts.can_use_automatic = !eligible_selection(AvailabilityAction::UseAutomatic).empty();
-  facts.can_free_local_space = !eligible_selection(AvailabilityAction::FreeLocalSpace).empty();
-  facts.can_retry_download = !eligible_selection(AvailabilityAction::RetryDownload).empty();
+  facts.can_keep_offline = !eligible_selection(m_entries, m_selection, AvailabilityAction::KeepOffline).empty();
+  facts.can_use_automatic = !eligible_selection(m_entries, m_selection, AvailabilityAction::UseAutomatic).empty();
+  facts.can_free_local_space = !eligible_selection(m_entries, m_selection, AvailabilityAction::FreeLocalSpace).empty();
+  facts.can_retry_download = !eligible_selection(m_entries, m_selection, AvailabilityAction::RetryDownload).empty();
   for (const std::size_t i : m_selection.selected())
     if (i < m_entries.size() && collab::pinned_by_parent(m_entries[i])) facts.pinned_by_parent_only = true;
   if (facts.can_use_automatic) facts.pinned_by_parent_only = false;
@@ -114,22 +96,13 @@ ContextMenuFacts FileExplorerWidget::context_facts() const {
 }
 
 void FileExplorerWidget::show_menu(Menu items, Point anchor, AnchorEdge edge) {
-  m_template_menu->close();
-  m_submenu_origin.reset();
-  m_menu_items = std::move(items);
-  fill(*m_menu, m_menu_items);
-  m_menu->set_viewport(vemo_ui::Size{m_bounds.width, m_bounds.height});
-  m_menu->open_at(anchor, edge, m_body_text_size);
+  m_menus->show(std::move(items), anchor, edge, vemo_ui::Size{m_bounds.width, m_bounds.height}, m_body_text_size);
 }
 
-void FileExplorerWidget::close_menus() {
-  m_menu->close();
-  m_template_menu->close();
-  m_submenu_origin.reset();
-}
+void FileExplorerWidget::close_menus() { m_menus->close(); }
 
 bool FileExplorerWidget::apply(const msg::OpenContextMenu& m) {
-  if (m_sheet) return false;  // the open sheet is answered first
+  if (sheet()) return false;  // the open sheet is answered first
   Point anchor{m_bounds.x + key_menu_inset, m_bounds.y + key_menu_window_drop};
   if (m.at) {
     anchor = *m.at;
@@ -146,7 +119,7 @@ bool FileExplorerWidget::apply(const msg::OpenContextMenu& m) {
 }
 
 bool FileExplorerWidget::apply(const msg::OpenViewMenu&) {
-  if (m_sheet) return false;
+  if (sheet()) return false;
   ViewMenuFacts facts;
   facts.compact = m_toolbar->compact();
   facts.can_forward = !m_forward_stack.empty();
@@ -162,7 +135,7 @@ bool FileExplorerWidget::apply(const msg::OpenViewMenu&) {
 }
 
 bool FileExplorerWidget::apply(const msg::OpenSortMenu&) {
-  if (m_sheet) return false;
+  if (sheet()) return false;
   const vemo_ui::Rect button = m_toolbar->sort_menu_anchor();
   show_menu(sort_menu(m_sort_key, m_sort_descending), {button.right(), button.bottom() + button_menu_gap},
             AnchorEdge::Right);
@@ -170,70 +143,17 @@ bool FileExplorerWidget::apply(const msg::OpenSortMenu&) {
 }
 
 bool FileExplorerWidget::apply(const msg::OpenTemplateMenu&) {
-  if (m_sheet) return false;
-  auto items = template_menu(templates());
-  if (items.empty()) return false;
-  m_template_items = std::move(items);
-  fill(*m_template_menu, m_template_items);
-  m_template_menu->set_viewport(vemo_ui::Size{m_bounds.width, m_bounds.height});
-  if (m_submenu_origin) {
-    m_template_menu->open_beside(*m_submenu_origin, m_body_text_size);
-  } else {
-    // Asked for without a menu row (by a request): where a context menu would open.
-    m_template_menu->open_at(m_pointer.value_or(Point{m_bounds.x + key_menu_inset, m_bounds.y + key_menu_window_drop}),
-                             AnchorEdge::Left, m_body_text_size);
-  }
-  m_submenu_origin.reset();
-  return true;
+  if (sheet()) return false;
+  // Asked for without a menu row (by a request): where a context menu would open.
+  const Point fallback = m_pointer.value_or(Point{m_bounds.x + key_menu_inset, m_bounds.y + key_menu_window_drop});
+  return m_menus->show_templates(template_menu(templates()), fallback, vemo_ui::Size{m_bounds.width, m_bounds.height},
+                                 m_body_text_size);
 }
 
 bool FileExplorerWidget::apply(const msg::OpenPlaceMenu& m) {
-  if (m_sheet) return false;
+  if (sheet()) return false;
   show_menu(place_menu(m.place, is_favourite(m.place)), m.at, AnchorEdge::Left);
   return true;
-}
-
-bool FileExplorerWidget::apply(const msg::CloseMenu&) {
-  if (!m_menu->is_open() && !m_template_menu->is_open()) return false;
-  close_menus();
-  return true;
-}
-
-std::optional<vemo_ui::EventResult> FileExplorerWidget::route_menu_event(const vemo_ui::Event& event,
-                                                                         vemo_ui::EventContext& ctx) {
-  ContextMenu* target = m_template_menu->is_open() ? m_template_menu.get() : m_menu->is_open() ? m_menu.get() : nullptr;
-  if (target == nullptr) return std::nullopt;
-  // A press outside the template menu but on the menu that offered it goes to that menu.
-  if (const auto* p = std::get_if<vemo_ui::PointerEvent>(&event);
-      p && target == m_template_menu.get() && m_menu->is_open() && !m_template_menu->frame().contains(p->position) &&
-      m_menu->frame().contains(p->position)) {
-    m_template_menu->close();
-    target = m_menu.get();
-  }
-  // Only the menu changes here (its highlight, or closing); a chosen row's action goes through
-  // `update`, which rebuilds what it changes.
-  target->handle_event(event, ctx);
-  take_menu_choice();
-  request_redraw();
-  return vemo_ui::EventResult::Handled;
-}
-
-void FileExplorerWidget::take_menu_choice() {
-  if (const auto chosen = m_template_menu->take_chosen(); chosen && *chosen < m_template_items.size()) {
-    if (const auto& action = m_template_items[*chosen].action) update(*action);
-  }
-  if (const auto chosen = m_menu->take_chosen(); chosen && *chosen < m_menu_items.size()) {
-    // The row stays known so that a submenu it opens can hang beside it.
-    m_submenu_origin = m_menu->row_bounds(*chosen);
-    const auto action = m_menu_items[*chosen].action;
-    if (action) update(*action);
-    m_submenu_origin.reset();
-  }
-}
-
-void FileExplorerWidget::draw_menus(vemo_ui::Painter& painter) {
-  painter.draw_child_overlay(*m_menu);
-  painter.draw_child_overlay(*m_template_menu);
 }
 
 }  // namespace vemo::app

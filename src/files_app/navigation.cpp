@@ -71,7 +71,7 @@ void FileExplorerWidget::load_location(const fs::path& path) {
   end_rename();  // the row it stood for belongs to the old listing
   close_menus();  // so do the rows of an open menu
   // A confirmation asked in a folder is not carried into another.
-  if (m_sheet && m_sheet->folder && !model::same_components(*m_sheet->folder, path)) close_sheet();
+  if (sheet() && sheet()->folder && !model::same_components(*sheet()->folder, path)) close_sheet();
   m_selection.clear();
   m_last_click.reset();
   m_load_error.reset();
@@ -94,6 +94,11 @@ void FileExplorerWidget::load_location(const fs::path& path) {
   m_archive = archive_by_names(path);
   ++m_load_generation;
   start_load(false);
+}
+
+void FileExplorerWidget::reread_in_place() {
+  // A load on its way reads the folder after the writes anyway.
+  if (!m_load || m_load->in_place) start_load(true);
 }
 
 void FileExplorerWidget::start_load(bool in_place) {

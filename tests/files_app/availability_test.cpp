@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "command/resources.hpp"
+#include "files_app/availability_records.hpp"
 #include "files_app/file_explorer.hpp"
 #include "support/test_dir.hpp"
 
@@ -18,20 +19,7 @@ using vemo::testing::Item;
 using vemo::testing::ScopedEnv;
 using vemo::testing::TestDir;
 
-// An availability record as the service publishes it.
-std::string availability(const std::string& policy, bool inherited, const std::string& residency,
-                         const std::string& phase = "idle", const std::string& replicas = R"({"state":"unknown"})") {
-  return R"({"schema_version":1,"record_id":"r","residency":)" + residency + R"(,"transfer":{"phase":")" + phase +
-         R"(","error_truncated":false},"policy":")" + policy + R"(","policy_inherited":)" +
-         (inherited ? "true" : "false") + R"(,"replicas":)" + replicas + R"(,"freshness":{}})";
-}
-const std::string resident = R"({"state":"resident","bytes":10})";
-const std::string nothing_here = R"({"state":"not_resident"})";
-const std::string partly = R"({"state":"partial","resident_bytes":4})";
-
-Item with_availability(std::string name, std::string record) {
-  return Item{.name = std::move(name), .content = "x", .xattrs = {{"user.vemo.availability", std::move(record)}}};
-}
+using namespace testing;
 
 std::string attribute(const fs::path& path, const char* name) {
   char value[64] = {};

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "files_app/file_explorer.hpp"
+#include "files_app/history/history_feature.hpp"
 #include "i18n/catalog.hpp"
 #include "i18n/display_format.hpp"
 #include "model/collab_attributes.hpp"
@@ -65,119 +65,127 @@ const char* running_text(ConflictStrategy strategy) {
   return "files-keeping-current";
 }
 
+// The one selected entry when it carries a history; none otherwise.
+const model::FileEntry* selected_with_history(const FeatureHost& host) {
+  const auto selected = host.selection().selected();
+  const auto& entries = host.entries();
+  if (selected.size() != 1 || selected.front() >= entries.size() || !entries[selected.front()].history) return nullptr;
+  return &entries[selected.front()];
+}
+
 }  // namespace
 
-bool FileExplorerWidget::start_history_change(collab::HistoryControlRequest request, collab::HistoryRequestKind kind,
+HistoryFeature::HistoryFeature(FeatureHost& host) : m_host(host) {}
+
+bool HistoryFeature::busy() const {
+  return m_request.is_busy() || m_preflight.is_busy() || m_preview.is_busy() || m_diff.is_busy();
+}
+
+bool HistoryFeature::start_change(collab::HistoryControlRequest request, collab::HistoryRequestKind kind,
                                               const char* running, const char* success) {
-  if (m_history_change || m_history_request.is_busy()) {
-    set_status(i18n::tr("files-history-change-pending"));
+  if (m_change || m_request.is_busy()) {
+    m_host.set_status(i18n::tr("files-history-change-pending"));
     return true;
   }
-  const auto selected = m_selection.selected();
-  if (selected.size() != 1 || selected.front() >= m_entries.size() || !m_entries[selected.front()].history) {
-    set_status(i18n::tr("files-select-file-with-history"));
+  const model::FileEntry* entry = selected_with_history(m_host);
+  if (entry == nullptr) {
+    m_host.set_status(i18n::tr("files-select-file-with-history"));
     return true;
   }
-  const fs::path path = m_entries[selected.front()].path.fs();
-  m_history_change = HistoryChange{path, i18n::tr(success)};
-  set_status(i18n::tr(running));
-  m_history_request.start([path, request = std::move(request), kind] {
-    HistoryChangeResult result{path, collab::encode_history_request(path, request, kind), {}};
+  const fs::path path = entry->path.fs();
+  m_change = Change{path, i18n::tr(success)};
+  m_host.set_status(i18n::tr(running));
+  m_request.start([path, request = std::move(request), kind] {
+    ChangeResult result{path, collab::encode_history_request(path, request, kind), {}};
     result.history = read_history_of(path);
     return result;
   });
   return true;
 }
 
-bool FileExplorerWidget::apply(const msg::RestoreVersion& m) {
-  return start_history_change(collab::HistoryControlRequest{collab::RestoreVersion{m.version}},
+bool HistoryFeature::apply(const msg::RestoreVersion& m) {
+  return start_change(collab::HistoryControlRequest{collab::RestoreVersion{m.version}},
                               collab::HistoryRequestKind::Restore, "files-restoring-version", "files-version-restored");
 }
 
-bool FileExplorerWidget::apply(const msg::ResolveConflict& m) {
-  return start_history_change(collab::HistoryControlRequest{collab::ResolveConflict{m.conflict, m.strategy, m.version}},
+bool HistoryFeature::apply(const msg::ResolveConflict& m) {
+  return start_change(collab::HistoryControlRequest{collab::ResolveConflict{m.conflict, m.strategy, m.version}},
                               collab::HistoryRequestKind::Conflict, running_text(m.strategy),
                               "files-conflict-resolved-signed");
 }
 
-void FileExplorerWidget::take_history_results() {
-  if (auto done = m_history_request.take()) {
+void HistoryFeature::poll() {
+  if (auto done = m_request.take()) {
     const std::string success =
-        m_history_change ? m_history_change->success : i18n::tr("files-history-change-saved");
-    m_history_change.reset();
-    set_status(done->outcome ? success : done->outcome.error());
+        m_change ? m_change->success : i18n::tr("files-history-change-saved");
+    m_change.reset();
+    m_host.set_status(done->outcome ? success : done->outcome.error());
     // The listed entry shows the history the service published after the request.
-    for (auto& entry : m_entries)
-      if (entry.path.fs() == done->path) {
-        entry.history = done->history;
-        m_view_dirty = true;
-      }
-    if (m_history_panel && m_history_panel->path == done->path && done->history) {
-      m_history_panel->history = done->history;
-      m_history_panel->selected = std::min(m_history_panel->selected, done->history->versions.size() - 1);
+    m_host.update_entry(done->path, [&](model::FileEntry& entry) { entry.history = done->history; });
+    if (m_panel && m_panel->path == done->path && done->history) {
+      m_panel->history = done->history;
+      m_panel->selected = std::min(m_panel->selected, done->history->versions.size() - 1);
       request_previews();
-      refresh_history_panel();
+      refresh_panel();
     }
-    request_redraw();
+    m_host.changed();
   }
   if (auto preview = m_preview.take()) {
-    if (m_history_panel && m_history_panel->path == preview->path) {
-      m_history_panel->previews[preview->version] = std::move(preview->text);
+    if (m_panel && m_panel->path == preview->path) {
+      m_panel->previews[preview->version] = std::move(preview->text);
       request_previews();
-      refresh_history_panel();
+      refresh_panel();
     }
   }
   if (auto compared = m_diff.take()) {
-    if (m_history_panel && m_history_panel->path == compared->path) {
-      m_history_panel->diff = std::move(compared->diff);
-      refresh_history_panel();  // which asks for the next diff if the panel moved on meanwhile
+    if (m_panel && m_panel->path == compared->path) {
+      m_panel->diff = std::move(compared->diff);
+      refresh_panel();  // which asks for the next diff if the panel moved on meanwhile
     } else {
       request_diff();
     }
   }
   if (auto checked = m_preflight.take()) {
     // Only for the sheet that asked: another conflict or version shown meanwhile ignores it.
-    if (!m_sheet || !m_sheet->merge_review) return;
-    MergeReviewTarget& target = *m_sheet->merge_review;
+    OpenSheet* sheet = m_host.current_sheet();
+    if (sheet == nullptr || !sheet->merge_review) return;
+    MergeReviewTarget& target = *sheet->merge_review;
     if (target.conflict != checked->conflict || target.version != checked->version || target.checked) {
       request_preflight();
       return;
     }
     target.checked = true;
     target.preflight = std::move(checked->preflight);
-    m_sheet->content = merge_review_sheet(target);
-    m_sheet_view->update_content(m_sheet->content);
-    m_view_dirty = true;
-    request_redraw();
+    m_host.set_sheet_content(merge_review_sheet(target));
   }
 }
 
-bool FileExplorerWidget::apply(const msg::OpenMergeReview& m) {
-  const auto selected = m_selection.selected();
-  if (selected.size() != 1 || selected.front() >= m_entries.size() || !m_entries[selected.front()].history) {
-    set_status(i18n::tr("files-select-file-with-history"));
+bool HistoryFeature::apply(const msg::OpenMergeReview& m) {
+  const model::FileEntry* entry = selected_with_history(m_host);
+  if (entry == nullptr) {
+    m_host.set_status(i18n::tr("files-select-file-with-history"));
     return true;
   }
-  const model::FileEntry& entry = m_entries[selected.front()];
-  MergeReviewTarget target{entry.path.fs(), entry.name, m.conflict, m.version, m.device, false, std::nullopt};
+  MergeReviewTarget target{entry->path.fs(), entry->name, m.conflict, m.version, m.device, false, std::nullopt};
   OpenSheet sheet{merge_review_sheet(target), {}, std::nullopt};
   sheet.merge_review = target;
-  open_sheet(std::move(sheet));
+  m_host.open_sheet(std::move(sheet));
   request_preflight();
   return true;
 }
 
-void FileExplorerWidget::request_preflight() {
+void HistoryFeature::request_preflight() {
   // One check at a time: a check still running for an earlier sheet is taken and ignored,
   // and this one starts after it.
-  if (!m_sheet || !m_sheet->merge_review || m_sheet->merge_review->checked) return;
-  const MergeReviewTarget& target = *m_sheet->merge_review;
+  const OpenSheet* sheet = m_host.current_sheet();
+  if (sheet == nullptr || !sheet->merge_review || sheet->merge_review->checked) return;
+  const MergeReviewTarget& target = *sheet->merge_review;
   m_preflight.start([path = target.path, conflict = target.conflict, version = target.version] {
     return PreflightResult{conflict, version, collab::read_merge_preflight(path, conflict)};
   });
 }
 
-views::SheetContent FileExplorerWidget::merge_review_sheet(const MergeReviewTarget& target) const {
+views::SheetContent HistoryFeature::merge_review_sheet(const MergeReviewTarget& target) const {
   views::SheetContent content;
   content.title = i18n::tr_args("files-merge-review-title", {{"name", target.name}});
   content.summary = i18n::tr("files-merge-review-summary");
@@ -209,94 +217,92 @@ views::SheetContent FileExplorerWidget::merge_review_sheet(const MergeReviewTarg
 
 // ---- the version history panel -----------------------------------------------------------
 
-bool FileExplorerWidget::apply(const msg::OpenVersionHistory& m) {
-  const auto entry = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.path.fs() == m.path; });
-  if (entry == m_entries.end() || !entry->history) return false;
-  close_menus();
-  m_history_panel = HistoryPanelState{m.path, entry->name, entry->history, 0, false, {}};
-  m_history_view->open(history_panel_content());
+bool HistoryFeature::apply(const msg::OpenVersionHistory& m) {
+  const auto& entries = m_host.entries();
+  const auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.path.fs() == m.path; });
+  if (entry == entries.end() || !entry->history) return false;
+  m_host.close_menus();
+  m_panel = Panel{m.path, entry->name, entry->history, 0, false, {}};
+  m_view->open(panel_content_now());
   request_previews();
-  m_view_dirty = true;
-  request_redraw();
+  m_host.changed();
   return true;
 }
 
-bool FileExplorerWidget::apply(const msg::SelectHistoryVersion& m) {
-  if (!m_history_panel || m.index >= m_history_panel->history->versions.size()) return false;
-  m_history_panel->selected = m.index;
+bool HistoryFeature::apply(const msg::SelectHistoryVersion& m) {
+  if (!m_panel || m.index >= m_panel->history->versions.size()) return false;
+  m_panel->selected = m.index;
   request_previews();
-  refresh_history_panel();
+  refresh_panel();
   return true;
 }
 
-bool FileExplorerWidget::apply(const msg::ToggleHistoryCompare&) {
-  if (!m_history_panel) return false;
-  m_history_panel->compare = !m_history_panel->compare;
+bool HistoryFeature::apply(const msg::ToggleHistoryCompare&) {
+  if (!m_panel) return false;
+  m_panel->compare = !m_panel->compare;
   request_previews();
-  refresh_history_panel();
+  refresh_panel();
   return true;
 }
 
-bool FileExplorerWidget::apply(const msg::ShowHistoryActivity&) {
-  if (!m_history_panel) return false;
+bool HistoryFeature::apply(const msg::ShowHistoryActivity&) {
+  if (!m_panel) return false;
   // The desktop's workspace activity shows the record; Files names it.
-  spdlog::info("show-activity: {}", m_history_panel->history->record_id);
+  spdlog::info("show-activity: {}", m_panel->history->record_id);
   return true;
 }
 
-bool FileExplorerWidget::apply(const msg::CloseHistory&) {
-  if (!m_history_panel) return false;
-  m_history_panel.reset();
-  m_history_view->close();
-  m_view_dirty = true;
-  request_redraw();
+bool HistoryFeature::apply(const msg::CloseHistory&) {
+  if (!m_panel) return false;
+  m_panel.reset();
+  m_view->close();
+  m_host.changed();
   return true;
 }
 
-void FileExplorerWidget::refresh_history_panel() {
-  if (!m_history_panel) return;
+void HistoryFeature::refresh_panel() {
+  if (!m_panel) return;
   request_diff();
-  m_history_view->update_content(history_panel_content());
-  m_view_dirty = true;
-  request_redraw();
+  m_view->update_content(panel_content_now());
+  m_host.changed();
 }
 
-void FileExplorerWidget::request_previews() {
-  if (!m_history_panel || m_preview.is_busy()) return;
-  const auto& history = *m_history_panel->history;
+void HistoryFeature::request_previews() {
+  if (!m_panel || m_preview.is_busy()) return;
+  const auto& history = *m_panel->history;
   std::vector<const model::HistoryVersion*> wanted;
-  if (m_history_panel->selected < history.versions.size()) wanted.push_back(&history.versions[m_history_panel->selected]);
-  if (m_history_panel->compare)
+  if (m_panel->selected < history.versions.size()) wanted.push_back(&history.versions[m_panel->selected]);
+  if (m_panel->compare)
     if (const auto* current = current_version(history)) wanted.push_back(current);
   for (const auto* version : wanted) {
-    if (m_history_panel->previews.count(version->id) != 0) continue;
+    if (m_panel->previews.count(version->id) != 0) continue;
     const auto id = Uuid::parse(version->id);
     if (!id) {
-      m_history_panel->previews[version->id] = std::nullopt;
+      m_panel->previews[version->id] = std::nullopt;
       continue;
     }
-    m_preview.start([path = m_history_panel->path, version = version->id, uuid = *id] {
+    m_preview.start([path = m_panel->path, version = version->id, uuid = *id] {
       return PreviewResult{path, version, collab::read_history_preview(path, uuid)};
     });
     return;
   }
 }
 
-void FileExplorerWidget::request_diff() {
-  if (!m_history_panel || !m_history_panel->compare || m_diff.is_busy()) return;
-  const auto& history = *m_history_panel->history;
-  if (m_history_panel->selected >= history.versions.size()) return;
-  const model::HistoryVersion& selected = history.versions[m_history_panel->selected];
+void HistoryFeature::request_diff() {
+  if (!m_panel || !m_panel->compare || m_diff.is_busy()) return;
+  const auto& history = *m_panel->history;
+  if (m_panel->selected >= history.versions.size()) return;
+  const model::HistoryVersion& selected = history.versions[m_panel->selected];
   const model::HistoryVersion* now = current_version(history);
   if (now == nullptr) return;
-  const auto& diff = m_history_panel->diff;
+  const auto& diff = m_panel->diff;
   if (diff && diff->older == selected.id && diff->newer == now->id) return;
-  const auto older = m_history_panel->previews.find(selected.id);
-  const auto newer = m_history_panel->previews.find(now->id);
-  if (older == m_history_panel->previews.end() || newer == m_history_panel->previews.end() || !older->second ||
+  const auto older = m_panel->previews.find(selected.id);
+  const auto newer = m_panel->previews.find(now->id);
+  if (older == m_panel->previews.end() || newer == m_panel->previews.end() || !older->second ||
       !newer->second)
     return;
-  m_diff.start([path = m_history_panel->path, older_id = selected.id, newer_id = now->id, older = *older->second,
+  m_diff.start([path = m_panel->path, older_id = selected.id, newer_id = now->id, older = *older->second,
                 newer = *newer->second] {
     DiffResult result{path, {older_id, newer_id, {}}};
     for (const auto& line : model::line_diff(older, newer)) {
@@ -308,40 +314,47 @@ void FileExplorerWidget::request_diff() {
   });
 }
 
-std::optional<vemo_ui::EventResult> FileExplorerWidget::route_history_event(const vemo_ui::Event& event,
+std::optional<vemo_ui::EventResult> HistoryFeature::route_event(const vemo_ui::Event& event,
                                                                            vemo_ui::EventContext& ctx) {
-  if (!m_history_panel) return std::nullopt;
-  m_history_view->handle_event(event, ctx);
-  take_history_reports();
+  if (!m_panel) return std::nullopt;
+  m_view->handle_event(event, ctx);
+  take_reports();
   return vemo_ui::EventResult::Handled;
 }
 
-void FileExplorerWidget::take_history_reports() {
-  for (const auto& report : m_history_view->take_reports()) {
+std::optional<bool> HistoryFeature::perform_semantic_action(std::string_view node_id, std::string_view action) {
+  if (!m_panel || !(node_id.starts_with("files-history-") || node_id.starts_with("files.history"))) return std::nullopt;
+  const bool done = m_view->perform_semantic_action(node_id, action);
+  take_reports();
+  return done;
+}
+
+void HistoryFeature::take_reports() {
+  for (const auto& report : m_view->take_reports()) {
     if (const auto* select = std::get_if<views::history_report::Select>(&report)) {
-      update(msg::SelectHistoryVersion{select->index});
+      m_host.post(msg::SelectHistoryVersion{select->index});
     } else if (std::holds_alternative<views::history_report::ToggleCompare>(report)) {
-      update(msg::ToggleHistoryCompare{});
+      m_host.post(msg::ToggleHistoryCompare{});
     } else if (std::holds_alternative<views::history_report::ShowActivity>(report)) {
-      update(msg::ShowHistoryActivity{});
+      m_host.post(msg::ShowHistoryActivity{});
     } else if (std::holds_alternative<views::history_report::Restore>(report)) {
-      if (!m_history_panel) continue;
-      const auto& versions = m_history_panel->history->versions;
-      if (m_history_panel->selected >= versions.size()) continue;
-      if (const auto id = Uuid::parse(versions[m_history_panel->selected].id)) update(msg::RestoreVersion{*id});
+      if (!m_panel) continue;
+      const auto& versions = m_panel->history->versions;
+      if (m_panel->selected >= versions.size()) continue;
+      if (const auto id = Uuid::parse(versions[m_panel->selected].id)) m_host.post(msg::RestoreVersion{*id});
     } else {
-      update(msg::CloseHistory{});
+      m_host.post(msg::CloseHistory{});
     }
   }
 }
 
-views::HistoryPanelContent FileExplorerWidget::history_panel_content() const {
+views::HistoryPanelContent HistoryFeature::panel_content_now() const {
   views::HistoryPanelContent content;
-  const HistoryPanelState& panel = *m_history_panel;
+  const Panel& panel = *m_panel;
   const model::HistoryProjection& history = *panel.history;
   content.title = i18n::tr_args("files-history-title", {{"name", panel.name}});
   content.summary = i18n::tr_args("files-history-summary", {{"versions", history.total_versions}, {"heads", history.heads.size()}});
-  const auto person_of = [&](const model::HistoryVersion& v) { return identity::person_label(m_identities, v.actor.person); };
+  const auto person_of = [&](const model::HistoryVersion& v) { return identity::person_label(m_host.identities(), v.actor.person); };
   const auto time_of = [](const model::HistoryVersion& v) { return i18n::format_timestamp_ms(static_cast<std::int64_t>(v.timestamp_ms)); };
   for (const auto& version : history.versions) {
     views::HistoryTimelineRow row;

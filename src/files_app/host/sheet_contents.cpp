@@ -1,4 +1,4 @@
-#include "files_app/sheet_contents.hpp"
+#include "files_app/host/sheet_contents.hpp"
 
 #include <cstdio>
 #include <variant>

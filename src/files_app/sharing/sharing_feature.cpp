@@ -7,7 +7,8 @@
 #include <algorithm>
 
 #include "collab/control_attributes.hpp"
-#include "files_app/file_explorer.hpp"
+#include "files_app/sharing/sharing_feature.hpp"
+#include "files_app/host/listed_entries.hpp"
 #include "i18n/catalog.hpp"
 #include "model/collab_attributes.hpp"
 #include "platform/os/xattr.hpp"
@@ -18,55 +19,64 @@ namespace vemo::app {
 
 namespace fs = std::filesystem;
 
-tl::expected<FileExplorerWidget::ShareTarget, std::string> FileExplorerWidget::share_target(ShareKind kind) const {
+SharingFeature::SharingFeature(FeatureHost& host) : m_host(host) {}
+
+std::optional<vemo_ui::Instant> SharingFeature::next_wake_up(vemo_ui::Instant now) const {
+  if (!m_share.is_busy()) return std::nullopt;
+  return now + std::chrono::milliseconds(40);
+}
+
+tl::expected<SharingFeature::ShareTarget, std::string> SharingFeature::share_target(ShareKind kind) const {
   if (m_share.is_busy())
     return tl::unexpected(i18n::tr(kind == ShareKind::Link ? "files-share-link-pending" : "files-share-change-pending"));
-  if (m_selection.count() != 1 || m_selection.selected().front() >= m_entries.size())
+  const auto& selection = m_host.selection();
+  const auto& entries = m_host.entries();
+  if (selection.count() != 1 || selection.selected().front() >= entries.size())
     return tl::unexpected(
         i18n::tr(kind == ShareKind::Revoke ? "files-select-shared-file" : "files-select-collaborative-file"));
-  const model::FileEntry& entry = m_entries[m_selection.selected().front()];
-  const auto socket = collab::share_service_path(entry.path.fs(), m_roots);
+  const model::FileEntry& entry = entries[selection.selected().front()];
+  const auto socket = collab::share_service_path(entry.path.fs(), m_host.roots());
   if (!entry.record_id || !socket) return tl::unexpected(i18n::tr("files-sharing-unavailable"));
   Uuid record;
   record.bytes = *entry.record_id;
   return ShareTarget{entry.path.fs(), record, *socket};
 }
 
-void FileExplorerWidget::start_share(ShareKind kind, const ShareTarget& target, sharing::ShareRequest request,
+void SharingFeature::start_share(ShareKind kind, const ShareTarget& target, sharing::ShareRequest request,
                                      std::string progress) {
   const bool started = m_share.start([kind, path = target.path, socket = target.socket, request = std::move(request)] {
     return ShareResult{kind, path, sharing::send_share_request(socket, request)};
   });
   if (!started) return;  // share_target() refused a running request already
-  ++m_background_starts;
-  set_status(progress);
+  m_host.background_started();
+  m_host.set_status(progress);
 }
 
-bool FileExplorerWidget::apply(const msg::CopyShareLink&) {
+bool SharingFeature::apply(const msg::CopyShareLink&) {
   auto target = share_target(ShareKind::Link);
   if (!target) {
-    set_status(target.error());
+    m_host.set_status(target.error());
     return true;
   }
   auto request = sharing::build_share_request(target->record_id, sharing::one_time_link_options(),
                                               sharing::share_clock_now_ms());
   if (!request) {
-    set_status(i18n::tr(request.error()));
+    m_host.set_status(i18n::tr(request.error()));
     return true;
   }
   start_share(ShareKind::Link, *target, std::move(*request), i18n::tr("files-creating-one-use-link"));
   return true;
 }
 
-bool FileExplorerWidget::apply(const msg::ShareWithPerson& m) {
+bool SharingFeature::apply(const msg::ShareWithPerson& m) {
   auto target = share_target(ShareKind::Person);
   if (!target) {
-    set_status(target.error());
+    m_host.set_status(target.error());
     return true;
   }
-  const auto devices = certified_devices(m_identities, m.person);
+  const auto devices = certified_devices(m_host.identities(), m.person);
   if (devices.empty()) {
-    set_status(i18n::tr("files-share-recipient-unreachable"));
+    m_host.set_status(i18n::tr("files-share-recipient-unreachable"));
     return true;
   }
   sharing::ShareOptions options;
@@ -76,120 +86,125 @@ bool FileExplorerWidget::apply(const msg::ShareWithPerson& m) {
   options.uses = sharing::ShareUses::none();
   auto request = sharing::build_share_request(target->record_id, options, sharing::share_clock_now_ms());
   if (!request) {
-    set_status(i18n::tr(request.error()));
+    m_host.set_status(i18n::tr(request.error()));
     return true;
   }
   start_share(ShareKind::Person, *target, std::move(*request),
-              i18n::tr_args("files-share-with-progress", {{"person", identity::person_label(m_identities, m.person)}}));
+              i18n::tr_args("files-share-with-progress", {{"person", identity::person_label(m_host.identities(), m.person)}}));
   return true;
 }
 
-bool FileExplorerWidget::apply(const msg::ShareWithOptions& m) {
+bool SharingFeature::apply(const msg::ShareWithOptions& m) {
   auto target = share_target(ShareKind::Options);
   if (!target) {
-    set_status(target.error());
+    m_host.set_status(target.error());
     return true;
   }
   sharing::ShareOptions options = m.options;
   // A person's devices are those the directory lists now, not when the menu was built.
-  if (!options.link) options.devices = certified_devices(m_identities, options.person_key);
+  if (!options.link) options.devices = certified_devices(m_host.identities(), options.person_key);
   auto request = sharing::build_share_request(target->record_id, options, sharing::share_clock_now_ms());
   if (!request) {
-    set_status(i18n::tr(request.error()));
+    m_host.set_status(i18n::tr(request.error()));
     return true;
   }
   start_share(ShareKind::Options, *target, std::move(*request), i18n::tr("files-share-creating"));
   return true;
 }
 
-bool FileExplorerWidget::apply(const msg::RevokeGrant& m) {
+bool SharingFeature::apply(const msg::RevokeGrant& m) {
   auto target = share_target(ShareKind::Revoke);
   if (!target) {
-    set_status(target.error());
+    m_host.set_status(target.error());
     return true;
   }
   start_share(ShareKind::Revoke, *target, sharing::RevokeRequest{m.grant_id}, i18n::tr("files-revoking-access"));
   return true;
 }
 
-bool FileExplorerWidget::apply(const msg::ShowSharing& m) {
-  const auto entry = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.path == m.path; });
-  if (entry == m_entries.end()) return false;  // gone since the request was made
-  open_sheet(OpenSheet{sharing_sheet(*entry, m_identities), {}, std::nullopt});
+bool SharingFeature::apply(const msg::ShowSharing& m) {
+  const model::FileEntry* entry = find_listed(m_host.entries(), m.path);
+  if (entry == nullptr) return false;  // gone since the request was made
+  m_host.open_sheet(OpenSheet{sharing_sheet(*entry, m_host.identities()), {}, std::nullopt});
   return true;
 }
 
-bool FileExplorerWidget::apply(const msg::OpenShareComposer& m) {
-  const auto entry = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.path == m.path; });
-  if (entry == m_entries.end()) return false;
-  ShareComposer composer = new_share_composer(*entry, m_identities);
+bool SharingFeature::apply(const msg::OpenShareComposer& m) {
+  const model::FileEntry* entry = find_listed(m_host.entries(), m.path);
+  if (entry == nullptr) return false;
+  ShareComposer composer = new_share_composer(*entry, m_host.identities());
   // The sheet belongs to the folder it was opened in.
-  open_sheet(OpenSheet{share_composer_sheet(composer, m_identities), {}, m_location});
-  m_composer = std::move(composer);
+  OpenSheet sheet{share_composer_sheet(composer, m_host.identities()), {}, m_host.location()};
+  sheet.composer = std::move(composer);
+  m_host.open_sheet(std::move(sheet));
   return true;
 }
 
-bool FileExplorerWidget::apply(const msg::ChooseSheetOption& m) {
-  if (!m_sheet || !m_composer) return false;
-  if (!choose_in_composer(*m_composer, m.row, m.option)) return false;
-  m_sheet->content = share_composer_sheet(*m_composer, m_identities);
-  m_sheet_view->update_content(m_sheet->content);
-  m_view_dirty = true;
+bool SharingFeature::apply(const msg::ChooseSheetOption& m) {
+  OpenSheet* sheet = m_host.current_sheet();
+  if (sheet == nullptr || !sheet->composer) return false;
+  if (!choose_in_composer(*sheet->composer, m.row, m.option)) return false;
+  m_host.set_sheet_content(share_composer_sheet(*sheet->composer, m_host.identities()));
   return true;
 }
 
-void FileExplorerWidget::submit_share_composer() {
-  if (!m_sheet || !m_composer) return;
+bool SharingFeature::apply(const msg::SubmitShareComposer&) {
+  OpenSheet* sheet = m_host.current_sheet();
+  if (sheet == nullptr || !sheet->composer) return false;
+  ShareComposer& composer = *sheet->composer;
   const auto say = [&](std::string text) {
-    set_status(text);
-    m_composer->alert = std::move(text);
-    m_sheet->content = share_composer_sheet(*m_composer, m_identities);
-    m_sheet_view->update_content(m_sheet->content);
+    m_host.set_status(text);
+    composer.alert = std::move(text);
+    m_host.set_sheet_content(share_composer_sheet(composer, m_host.identities()));
+    return true;
   };
   // The composer shares the file it was opened for, whatever is selected now.
-  const auto row = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.path == m_composer->path; });
-  if (row == m_entries.end()) return say(i18n::tr("files-select-collaborative-file"));
-  m_selection.select_only(static_cast<std::size_t>(row - m_entries.begin()));
+  const auto& entries = m_host.entries();
+  const auto row = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.path == composer.path; });
+  if (row == entries.end()) return say(i18n::tr("files-select-collaborative-file"));
+  m_host.select_only(static_cast<std::size_t>(row - entries.begin()));
   auto target = share_target(ShareKind::Options);
   if (!target) return say(target.error());
-  const sharing::ShareOptions options = composer_options(*m_composer, m_identities);
+  const sharing::ShareOptions options = composer_options(composer, m_host.identities());
   if (!options.link && options.devices.empty()) return say(i18n::tr("files-share-recipient-unreachable"));
   auto request = sharing::build_share_request(target->record_id, options, sharing::share_clock_now_ms());
   if (!request) return say(i18n::tr(request.error()));
-  close_sheet();
+  m_host.close_sheet();
   start_share(ShareKind::Options, *target, std::move(*request), i18n::tr("files-share-creating"));
+  return true;
 }
 
-void FileExplorerWidget::take_share_result() {
+void SharingFeature::poll() {
   auto done = m_share.take();
   if (!done) return;
-  m_view_dirty = true;
+  m_host.changed();
   if (!done->response) {
-    set_status(done->response.error());
+    m_host.set_status(done->response.error());
     return;
   }
   const auto& response = *done->response;
   if (const auto* link = std::get_if<sharing::LinkResponse>(&response)) {
     // Saying the link was copied when it was not would leave the user pasting something else.
-    set_status(vemo_ui::text_selection::clipboard_copy(link->link)
+    m_host.set_status(vemo_ui::text_selection::clipboard_copy(link->link)
                    ? i18n::tr("files-link-copied")
                    : i18n::tr_args("files-link-copy-failed", {{"link", link->link}}));
   } else if (const auto* shared = std::get_if<sharing::SharedResponse>(&response)) {
-    set_status(i18n::tr_args(shared->delivery == sharing::ShareDelivery::Delivered ? "files-share-created-delivered"
+    m_host.set_status(i18n::tr_args(shared->delivery == sharing::ShareDelivery::Delivered ? "files-share-created-delivered"
                                                                                    : "files-share-created-pending",
-                             {{"person", identity::person_label(m_identities, shared->recipient)}}));
+                             {{"person", identity::person_label(m_host.identities(), shared->recipient)}}));
   } else if (const auto* revoked = std::get_if<sharing::RevokedResponse>(&response)) {
-    set_status(i18n::tr(revoked->was_active ? "files-access-revoked" : "files-share-inactive"));
+    m_host.set_status(i18n::tr(revoked->was_active ? "files-access-revoked" : "files-share-inactive"));
   }
   // The grants as the service now publishes them.
-  const auto entry = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.path == done->path; });
-  if (entry == m_entries.end()) return;
+  if (find_listed(m_host.entries(), done->path) == nullptr) return;
   std::string value;
   std::optional<model::ShareProjection> share;
   if (os::get_xattr(done->path.c_str(), model::attr::share, model::ShareProjection::max_bytes, value))
     share = model::read_share(value);
-  if (share) entry->share = std::move(*share);
-  else entry->share.reset();
+  m_host.update_entry(done->path, [&](model::FileEntry& entry) {
+    if (share) entry.share = std::move(*share);
+    else entry.share.reset();
+  });
 }
 
 }  // namespace vemo::app

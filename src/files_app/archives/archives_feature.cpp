@@ -5,7 +5,8 @@
 #include "fileops/archive.hpp"
 #include "fileops/transfer.hpp"
 #include "fileops/zip_writer.hpp"
-#include "files_app/file_explorer.hpp"
+#include "files_app/archives/archives_feature.hpp"
+#include "files_app/host/listed_entries.hpp"
 #include "i18n/catalog.hpp"
 #include "model/classification.hpp"
 #include "platform/text/lossy_utf8.hpp"
@@ -63,15 +64,16 @@ std::string joined(const std::vector<std::string>& texts) {
 
 }  // namespace
 
-std::uint64_t FileExplorerWidget::extract_archives(std::vector<fs::path> archives) {
+std::uint64_t ArchivesFeature::extract_archives(std::vector<fs::path> archives) {
   // The archive being browsed is extracted as one archive is: its own failure message.
-  const bool browsed = m_archive && archives.size() == 1 && archives.front() == m_archive->archive;
+  const auto& archive = m_host.archive();
+  const bool browsed = archive && archives.size() == 1 && archives.front() == archive->archive;
   const std::size_t total = archives.size();
-  return start_operation(OperationKind::Extract, total,
-                         [archives = std::move(archives), current = m_location, browsed,
+  return m_host.start_operation(OperationKind::Extract, total,
+                         [archives = std::move(archives), current = m_host.location(), browsed,
                           total](fileops::TransferProgress& progress) {
     Extracted extracted = extract_each(archives, current, progress);
-    return OperationApply([extracted = std::move(extracted), browsed, total](FileExplorerWidget& app) {
+    return OperationApply([extracted = std::move(extracted), browsed, total](FeatureHost& app) {
       app.reload_after_operation(extracted.folders, extracted.made);
       if (extracted.cancelled)
         app.set_status(cancelled_message(OperationKind::Extract, extracted.archives, total));
@@ -88,29 +90,30 @@ std::uint64_t FileExplorerWidget::extract_archives(std::vector<fs::path> archive
   });
 }
 
-bool FileExplorerWidget::apply(const msg::ExtractHere&) {
+bool ArchivesFeature::apply(const msg::ExtractHere&) {
   std::vector<fs::path> archives;
-  for (const std::size_t row : m_selection.selected())
-    if (row < m_entries.size() && !m_entries[row].is_dir && model::is_archive(m_entries[row].path.fs()))
-      archives.push_back(m_entries[row].path.fs());
+  const auto& entries = m_host.entries();
+  for (const std::size_t row : m_host.selection().selected())
+    if (row < entries.size() && !entries[row].is_dir && model::is_archive(entries[row].path.fs()))
+      archives.push_back(entries[row].path.fs());
   if (archives.empty()) {
-    set_status(i18n::tr("files-archive-select"));
+    m_host.set_status(i18n::tr("files-archive-select"));
     return true;
   }
   extract_archives(std::move(archives));
   return true;
 }
 
-bool FileExplorerWidget::apply(const msg::ExtractArchive&) {
-  if (!m_archive) return false;
-  extract_archives({m_archive->archive});
+bool ArchivesFeature::apply(const msg::ExtractArchive&) {
+  if (!m_host.archive()) return false;
+  extract_archives({m_host.archive()->archive});
   return true;
 }
 
-bool FileExplorerWidget::apply(const msg::Compress&) {
-  auto sources = selected_paths();
+bool ArchivesFeature::apply(const msg::Compress&) {
+  auto sources = selected_paths(m_host.entries(), m_host.selection());
   if (sources.empty()) {
-    set_status(i18n::tr("files-archive-select-compress"));
+    m_host.set_status(i18n::tr("files-archive-select-compress"));
     return true;
   }
   // One item gives its name without the last extension; more give "Archive".
@@ -119,13 +122,13 @@ bool FileExplorerWidget::apply(const msg::Compress&) {
     const std::string stem = sources.front().filename().stem().native();
     if (!stem.empty() && text::is_valid_utf8(stem)) base = stem;
   }
-  const fs::path folder = m_location;
+  const fs::path folder = m_host.location();
   const fs::path target = folder / (base + ".zip");
-  start_operation(OperationKind::Compress, sources.size(),
+  m_host.start_operation(OperationKind::Compress, sources.size(),
                   [sources = std::move(sources), folder, target](fileops::TransferProgress& progress) {
     auto created = fileops::create_zip(sources, target, &progress);
     const bool cancelled = progress.cancelled() && !created && created.error() == fileops::cancelled_error;
-    return OperationApply([created = std::move(created), folder, cancelled](FileExplorerWidget& app) {
+    return OperationApply([created = std::move(created), folder, cancelled](FeatureHost& app) {
       app.reload_after_operation({folder}, created ? std::vector<fs::path>{*created} : std::vector<fs::path>{});
       if (cancelled) {
         app.set_status(cancelled_message(OperationKind::Compress, 0, 0));

@@ -1,4 +1,4 @@
-#include "files_app/sharing_contents.hpp"
+#include "files_app/host/sharing_contents.hpp"
 
 #include <algorithm>
 

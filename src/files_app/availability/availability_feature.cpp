@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "files_app/file_explorer.hpp"
-#include "files_app/sheet_contents.hpp"
+#include "files_app/availability/availability_feature.hpp"
+#include "files_app/host/listed_entries.hpp"
+#include "files_app/host/sheet_contents.hpp"
 #include "i18n/catalog.hpp"
 #include "platform/os/os_error.hpp"
 #include "collab/control_attributes.hpp"
@@ -53,85 +54,73 @@ std::vector<fs::path> paths_of(const std::vector<const model::FileEntry*>& entri
 
 }  // namespace
 
-std::vector<const model::FileEntry*> FileExplorerWidget::eligible_selection(AvailabilityAction action) const {
-  std::vector<const model::FileEntry*> out;
-  for (const std::size_t row : m_selection.selected())
-    if (row < m_entries.size() && collab::availability_eligible(m_entries[row], action)) out.push_back(&m_entries[row]);
-  return out;
-}
-
-void FileExplorerWidget::reread_in_place() {
-  // A load on its way reads the folder after the writes anyway.
-  if (!m_load || m_load->in_place) start_load(true);
-}
-
-void FileExplorerWidget::request_for_selection(AvailabilityAction action, const char* none, const char* done,
+void AvailabilityFeature::request_for_selection(AvailabilityAction action, const char* none, const char* done,
                                                const char* failed) {
-  const auto paths = paths_of(eligible_selection(action));
+  const auto paths = paths_of(eligible_selection(m_host.entries(), m_host.selection(), action));
   if (paths.empty()) {
-    set_status(i18n::tr(none));
+    m_host.set_status(i18n::tr(none));
     return;
   }
   const Written written = write_each(paths, collab::availability_request(action), false);
-  set_status(written.failures.empty() ? i18n::tr_args(done, {{"count", paths.size()}})
+  m_host.set_status(written.failures.empty() ? i18n::tr_args(done, {{"count", paths.size()}})
                                       : i18n::tr_args(failed, {{"errors", joined(written.failures)}}));
-  reread_in_place();
+  m_host.reread_in_place();
 }
 
-bool FileExplorerWidget::apply(const msg::KeepOffline&) {
+bool AvailabilityFeature::apply(const msg::KeepOffline&) {
   request_for_selection(AvailabilityAction::KeepOffline, "files-no-pin-needed", "files-keeping-offline",
                         "files-offline-policy-failed");
   return true;
 }
 
-bool FileExplorerWidget::apply(const msg::UseAutomaticStorage&) {
+bool AvailabilityFeature::apply(const msg::UseAutomaticStorage&) {
   request_for_selection(AvailabilityAction::UseAutomatic, "files-no-direct-pin", "files-using-automatic",
                         "files-offline-policy-failed");
   return true;
 }
 
-bool FileExplorerWidget::apply(const msg::FreeLocalSpace&) {
-  const auto paths = paths_of(eligible_selection(AvailabilityAction::FreeLocalSpace));
+bool AvailabilityFeature::apply(const msg::FreeLocalSpace&) {
+  const auto paths = paths_of(eligible_selection(m_host.entries(), m_host.selection(), AvailabilityAction::FreeLocalSpace));
   if (paths.empty()) {
-    set_status(i18n::tr("files-no-local-space-releasable"));
-    reread_in_place();
+    m_host.set_status(i18n::tr("files-no-local-space-releasable"));
+    m_host.reread_in_place();
     return true;
   }
   // EBUSY is the service saying it could not verify another safe copy: it asks to confirm.
   Written written = write_each(paths, collab::availability_request(AvailabilityAction::FreeLocalSpace), true);
   if (!written.failures.empty())
-    set_status(i18n::tr_args("files-free-local-space-failed", {{"errors", joined(written.failures)}}));
+    m_host.set_status(i18n::tr_args("files-free-local-space-failed", {{"errors", joined(written.failures)}}));
   else if (written.busy.empty())
-    set_status(i18n::tr_args("files-freeing-local-space", {{"count", paths.size()}}));
+    m_host.set_status(i18n::tr_args("files-freeing-local-space", {{"count", paths.size()}}));
   else
-    set_status(i18n::tr("files-eviction-needs-confirmation"));
+    m_host.set_status(i18n::tr("files-eviction-needs-confirmation"));
   if (!written.busy.empty()) {
     const std::size_t count = written.busy.size();
-    open_sheet(OpenSheet{destructive_eviction_sheet(count), std::move(written.busy), m_location});
+    m_host.open_sheet(OpenSheet{destructive_eviction_sheet(count), std::move(written.busy), m_host.location()});
   }
-  reread_in_place();
+  m_host.reread_in_place();
   return true;
 }
 
-bool FileExplorerWidget::apply(const msg::ConfirmDestructiveEviction& m) {
+bool AvailabilityFeature::apply(const msg::ConfirmDestructiveEviction& m) {
   const Written written = write_each(m.paths, collab::destructive_eviction_request, false);
-  set_status(written.failures.empty()
+  m_host.set_status(written.failures.empty()
                  ? i18n::tr_args("files-destructive-eviction-started", {{"count", m.paths.size()}})
                  : i18n::tr_args("files-free-local-space-failed", {{"errors", joined(written.failures)}}));
-  reread_in_place();
+  m_host.reread_in_place();
   return true;
 }
 
-bool FileExplorerWidget::apply(const msg::RetryDownload&) {
+bool AvailabilityFeature::apply(const msg::RetryDownload&) {
   request_for_selection(AvailabilityAction::RetryDownload, "files-no-retryable-transfer", "files-retrying-transfers",
                         "files-retry-failed");
   return true;
 }
 
-bool FileExplorerWidget::apply(const msg::ShowAvailability& m) {
-  const auto entry = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.path == m.path; });
-  if (entry == m_entries.end() || !entry->availability) return false;
-  open_sheet(OpenSheet{availability_sheet(*entry), {}, std::nullopt});
+bool AvailabilityFeature::apply(const msg::ShowAvailability& m) {
+  const model::FileEntry* entry = find_listed(m_host.entries(), m.path);
+  if (entry == nullptr || !entry->availability) return false;
+  m_host.open_sheet(OpenSheet{availability_sheet(*entry), {}, std::nullopt});
   return true;
 }
 

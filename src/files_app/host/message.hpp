@@ -19,8 +19,9 @@ namespace vemo::app {
 enum class ViewMode { List, Grid };
 enum class CursorMove { Next, Previous, First, Last };
 
-// Everything that changes the window's state is one of these, applied by
-// FileExplorerWidget::update. Keys, controls, actions and views only build them.
+// Everything that changes the window's state is one of these; FileExplorerWidget::update hands
+// each to its one owner (the feature that declares `apply` for it). Keys, controls, actions and
+// views only build them.
 namespace msg {
 // Navigation
 struct Navigate { std::filesystem::path path; };
@@ -96,6 +97,9 @@ struct RestoreFromTrash {};
 struct RequestEmptyTrash {};
 // In the Trash: asks for the confirmation of deleting the selection for good.
 struct RequestPermanentDelete {};
+// Confirmed: these Trash items are deleted for good; the whole Trash is emptied.
+struct DeletePermanently { std::vector<std::filesystem::path> paths; };
+struct EmptyTrash {};
 // Archives: extract the selected archives next to themselves, extract the archive being
 // browsed, compress the selection into a new ZIP in the shown folder.
 struct ExtractHere {};
@@ -119,8 +123,9 @@ struct RevokeGrant { Uuid grant_id; };
 // The sharing sheet of an entry, and the share composer (a form in the sheet) for one.
 struct ShowSharing { std::filesystem::path path; };
 struct OpenShareComposer { std::filesystem::path path; };
-// An option chosen in a form on the open sheet.
+// An option chosen in a form on the open sheet; the share composer's form sent.
 struct ChooseSheetOption { std::size_t row; std::size_t option; };
+struct SubmitShareComposer {};
 struct Compress {};
 // Version history of the one selected file: make a version current again; resolve an open
 // conflict with a strategy, keeping `version`; review the merge of a conflict with the
@@ -153,6 +158,9 @@ struct ConfirmSheet {};
 // show them in a sheet.
 struct CancelOperation { std::size_t index = 0; };
 struct CancelAllOperations {};
+// Closing the window while operations run, confirmed: they are cancelled and the window closes
+// once the last has ended.
+struct QuitCancellingOperations {};
 struct ShowOperations {};
 struct CloseSheet {};
 // Favourites: a folder is added; one path is removed; the entry at `from` moves to `to`.
@@ -170,11 +178,11 @@ using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::
                              msg::SetRenameText, msg::CommitRename, msg::CancelRename, msg::NewFolder,
                              msg::NewFromTemplate, msg::Copy, msg::Cut, msg::Paste, msg::MoveToFolder, msg::DropFiles,
                              msg::MoveToTrash, msg::UndoTrash, msg::RestoreFromTrash, msg::RequestEmptyTrash,
-                             msg::RequestPermanentDelete, msg::OpenContextMenu, msg::OpenViewMenu, msg::OpenSortMenu,
+                             msg::RequestPermanentDelete, msg::DeletePermanently, msg::EmptyTrash, msg::OpenContextMenu, msg::OpenViewMenu, msg::OpenSortMenu,
                              msg::OpenTemplateMenu, msg::OpenPlaceMenu, msg::CloseMenu, msg::ShowShortcuts,
                              msg::ShowProperties, msg::ConfirmSheet, msg::CloseSheet, msg::AddFavorite,
                              msg::RemoveFavorite, msg::MoveFavorite, msg::ToggleSidebar, msg::CancelOperation,
-                             msg::CancelAllOperations, msg::ShowOperations, msg::ExtractHere, msg::ExtractArchive,
+                             msg::CancelAllOperations, msg::QuitCancellingOperations, msg::ShowOperations, msg::ExtractHere, msg::ExtractArchive,
                              msg::Compress, msg::KeepOffline, msg::UseAutomaticStorage, msg::FreeLocalSpace,
                              msg::RetryDownload, msg::ConfirmDestructiveEviction, msg::ShowAvailability,
                              msg::ShowFolders, msg::ShowItems, msg::ShowItemProperties, msg::BeginBand,
@@ -182,6 +190,6 @@ using Message = std::variant<msg::Navigate, msg::Open, msg::Up, msg::Back, msg::
                              msg::OpenMergeReview, msg::OpenVersionHistory, msg::SelectHistoryVersion,
                              msg::ToggleHistoryCompare, msg::ShowHistoryActivity, msg::CloseHistory, msg::CopyShareLink, msg::ShareWithPerson,
                              msg::ShareWithOptions, msg::RevokeGrant, msg::ShowSharing, msg::OpenShareComposer,
-                             msg::ChooseSheetOption>;
+                             msg::ChooseSheetOption, msg::SubmitShareComposer>;
 
 }  // namespace vemo::app
