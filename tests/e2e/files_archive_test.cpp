@@ -14,38 +14,10 @@
 #include "operation_helpers.hpp"
 #include "support/archive_fixture.hpp"
 #include "support/test_dir.hpp"
+#include "user_driver.hpp"
 
+namespace vemo::e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using nlohmann::json;
-using namespace std::chrono_literals;
-using vemo::testing::ArchiveFormat;
-using vemo::testing::file;
-using vemo::testing::FilesProcess;
-using vemo::testing::find_node;
-using vemo::testing::folder;
-using vemo::testing::key;
-using vemo::testing::names_in;
-using vemo::testing::operation_when;
-using vemo::testing::RequestInBackground;
-using vemo::testing::slow_view;
-using vemo::testing::SlowMount;
-using vemo::testing::TestDir;
-
-void click_node(const FilesProcess& files, const std::string& id, const char* button = "primary", int times = 1) {
-  const auto node = find_node(files.request({{"op", "a11y"}})["tree"], id);
-  ASSERT_TRUE(node) << id;
-  const json& b = (*node)["bounds"];
-  const double x = b[0].get<double>() + b[2].get<double>() / 2, y = b[1].get<double>() + b[3].get<double>() / 2;
-  for (int i = 0; i < times; ++i)
-    for (const char* event : {"press", "release"})
-      files.request({{"op", "pointer"}, {"event", event}, {"x", x}, {"y", y}, {"button", button}});
-}
-
-bool has_node(const FilesProcess& files, const std::string& id) {
-  return find_node(files.request({{"op", "a11y"}})["tree"], id).has_value();
-}
 
 std::string read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -54,11 +26,7 @@ std::string read(const fs::path& path) {
 
 // The row of the entry named `name` in the shown folder.
 std::string row_of(const FilesProcess& files, const std::string& name) {
-  const json entries = files.state()["entries"];
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    if (entries[i] == name) return "file_row:" + std::to_string(i);
-  ADD_FAILURE() << name << " is not shown";
-  return "file_row:0";
+  return "file_row:" + std::to_string(files.row_of(name));
 }
 
 TEST(FilesArchives, BrowsedByPointerAndKeysExtractedFromTheToolbarAndCompressedFromTheMenu) {
@@ -68,15 +36,16 @@ TEST(FilesArchives, BrowsedByPointerAndKeysExtractedFromTheToolbarAndCompressedF
                  {"Read me.txt", "A trip archive"}});
   FilesProcess files(dir, dir / "W");
   ASSERT_TRUE(files.started());
+  const User user(files);
 
   // A double click opens the archive as a folder that cannot be changed.
-  click_node(files, row_of(files, "trip.zip"), "primary", 2);
+  user.click_node(row_of(files, "trip.zip"), "primary", 2);
   json state = files.wait_for([](const json& s) { return !s["entries"].empty(); });
   EXPECT_EQ(state["location"], (dir / "W/trip.zip").native());
   EXPECT_EQ(state["status"], "Archives are read-only until extracted");
   files.request({{"op", "frame"}});
-  EXPECT_TRUE(has_node(files, "files.archive.extract"));
-  EXPECT_FALSE(has_node(files, "files.view_menu"));
+  EXPECT_TRUE(user.has_node("files.archive.extract"));
+  EXPECT_FALSE(user.has_node("files.view_menu"));
 
   // Enter opens a folder inside; a file inside says to extract first; Primary+C copies nothing.
   key(files, "Home");
@@ -90,7 +59,7 @@ TEST(FilesArchives, BrowsedByPointerAndKeysExtractedFromTheToolbarAndCompressedF
   EXPECT_EQ(files.state()["status"], "Archives are read-only until extracted");
 
   // The toolbar's Extract button: the archive lands beside itself.
-  click_node(files, "files.archive.extract");
+  user.click_node("files.archive.extract");
   state = files.wait_for([](const json& s) { return s["status"] == "Extracted 3 files"; });
   EXPECT_EQ(state["status"], "Extracted 3 files");
   EXPECT_EQ(read(dir / "W/trip/Documents/Packing list.txt"), "list");
@@ -98,13 +67,13 @@ TEST(FilesArchives, BrowsedByPointerAndKeysExtractedFromTheToolbarAndCompressedF
   // Back in the folder, a folder compressed from its context menu.
   vemo::testing::go_to(files, dir / "W");
   files.wait_for([&](const json& s) { return s["location"] == (dir / "W").native() && !s["entries"].empty(); });
-  click_node(files, row_of(files, "sub"), "secondary");
+  user.click_node(row_of(files, "sub"), "secondary");
   state = files.state();
   const json rows = state["menu"];
   ASSERT_TRUE(rows.is_array());
   const auto compress = std::find(rows.begin(), rows.end(), json("Compress to ZIP"));
   ASSERT_NE(compress, rows.end()) << rows;
-  click_node(files, "menu_item:" + std::to_string(compress - rows.begin()));
+  user.click_node("menu_item:" + std::to_string(compress - rows.begin()));
   state = files.wait_for([](const json& s) { return s["status"] == "Created sub.zip"; });
   EXPECT_EQ(state["status"], "Created sub.zip");
   // Another implementation reads what was written.
@@ -113,11 +82,11 @@ TEST(FilesArchives, BrowsedByPointerAndKeysExtractedFromTheToolbarAndCompressedF
   EXPECT_EQ(read(listing), "sub/\nsub/b.txt\n");
 
   // Extract here from the context menu of an archive.
-  click_node(files, row_of(files, "sub.zip"), "secondary");
+  user.click_node(row_of(files, "sub.zip"), "secondary");
   const json menu = files.state()["menu"];
   const auto extract = std::find(menu.begin(), menu.end(), json("Extract here"));
   ASSERT_NE(extract, menu.end()) << menu;
-  click_node(files, "menu_item:" + std::to_string(extract - menu.begin()));
+  user.click_node("menu_item:" + std::to_string(extract - menu.begin()));
   files.wait_for([](const json& s) { return s["status"] == "Extracted 1 files" || s["status"] == "Extracted 1 file"; });
   EXPECT_EQ(read(dir / "W/sub 2/sub/b.txt"), "B");
 }
@@ -220,3 +189,4 @@ TEST(FilesArchives, ACompressionCancelledOrKilledLeavesNoArchiveBehind) {
 }
 
 }  // namespace
+}  // namespace vemo::e2e

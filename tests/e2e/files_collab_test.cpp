@@ -15,18 +15,8 @@
 #include "support/test_dir.hpp"
 #include "user_driver.hpp"
 
+namespace vemo::e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using nlohmann::json;
-using namespace std::chrono_literals;
-using vemo::testing::CollabService;
-using vemo::testing::file;
-using vemo::testing::FilesProcess;
-using vemo::testing::find_node;
-using vemo::testing::folder;
-using vemo::testing::TestDir;
-using vemo::testing::User;
 
 json availability(const std::string& record, json residency, const std::string& policy,
                   const std::string& phase = "idle", json replicas = {{"state", "unknown"}}) {
@@ -60,21 +50,16 @@ std::vector<Write> writes(const CollabService& service) {
 }
 
 // Files over a workspace served by the emulator, started at its root.
-class FilesOnService : public ::testing::Test {
+class FilesOnService : public FilesOverService {
  protected:
-  void SetUp() override {
-    std::string why;
-    if (!vemo::testing::collab_service_available(&why)) GTEST_SKIP() << why;
-  }
+  FilesOnService()
+      : FilesOverService({folder("backing"), file("backing/report.txt", "report"), file("backing/video.mp4", "video!"),
+                          file("backing/notes.txt", "notes!"), folder("backing/Photos"),
+                          file("backing/Photos/a.jpg", "jpeg!!"), folder("home")}) {}
 
   void start(const json& scenario) {
-    auto started = CollabService::start(dir / "backing", scenario);
-    ASSERT_TRUE(started) << started.error();
-    service.emplace(std::move(*started));
-    files.emplace(dir, service->path(), "900x600",
-                  std::vector<std::pair<std::string, std::string>>{{"VEMO_WORKSPACE_ROOTS", service->path().native()}});
-    ASSERT_TRUE(files->started());
-    user.emplace(*files);
+    start_files(scenario);
+    if (!HasFatalFailure()) user.emplace(*files);
   }
 
   // The accessible description of the shown entry `name`.
@@ -87,13 +72,6 @@ class FilesOnService : public ::testing::Test {
       }
     ADD_FAILURE() << name << " is not shown";
     return "";
-  }
-  std::size_t row(const std::string& name) const {
-    const json entries = files->state()["entries"];
-    for (std::size_t i = 0; i < entries.size(); ++i)
-      if (entries[i] == name) return i;
-    ADD_FAILURE() << name << " is not shown";
-    return 0;
   }
   // Right-click on the entry and choose `label` from its menu.
   void from_menu(const std::string& name, const std::string& label) {
@@ -111,11 +89,6 @@ class FilesOnService : public ::testing::Test {
     return false;
   }
 
-  TestDir dir{{folder("backing"), file("backing/report.txt", "report"), file("backing/video.mp4", "video!"),
-               file("backing/notes.txt", "notes!"), folder("backing/Photos"), file("backing/Photos/a.jpg", "jpeg!!"),
-               folder("home")}};
-  std::optional<CollabService> service;
-  std::optional<FilesProcess> files;
   std::optional<User> user;
 };
 
@@ -462,3 +435,4 @@ TEST_F(HistoryOnService, ThePanelShowsTheVersionsComparesThemAndRestoresOne) {
 }
 
 }  // namespace
+}  // namespace vemo::e2e

@@ -7,16 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "files_process.hpp"
+#include "operation_helpers.hpp"
 #include "support/test_dir.hpp"
 
+namespace vemo::e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using nlohmann::json;
-using namespace std::chrono_literals;
-using vemo::testing::FilesProcess;
-using vemo::testing::Place;
-using vemo::testing::TestDir;
 
 constexpr int photo_count = 3000;
 
@@ -35,13 +30,6 @@ bool photos_complete(const fs::path& folder) {
     if (std::string(std::istreambuf_iterator<char>(in), {}) != photo(i)) return false;
   }
   return true;
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Whether `folder` holds an entry whose name begins with `prefix` (and, when given, does not end with `suffix`).
@@ -125,3 +113,4 @@ TEST(FilesCrash, AMoveKilledWhileCopyingLeavesTheOriginalAndNoPartialCopy) {
 }
 
 }  // namespace
+}  // namespace vemo::e2e

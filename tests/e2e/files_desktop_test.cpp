@@ -13,17 +13,8 @@
 #include "support/private_bus.hpp"
 #include "support/test_dir.hpp"
 
+namespace vemo::e2e {
 namespace {
-
-using nlohmann::json;
-using namespace std::chrono_literals;
-using vemo::testing::call_file_manager;
-using vemo::testing::FilesProcess;
-using vemo::testing::file;
-using vemo::testing::find_node;
-using vemo::testing::folder;
-using vemo::testing::PrivateBus;
-using vemo::testing::TestDir;
 
 std::string uri(const std::filesystem::path& path) { return "file://" + path.native(); }
 
@@ -97,3 +88,4 @@ TEST(FilesDesktop, StartsAtTheFolderOfAFileUri) {
 }
 
 }  // namespace
+}  // namespace vemo::e2e

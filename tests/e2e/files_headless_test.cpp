@@ -20,17 +20,8 @@
 #include "support/test_dir.hpp"
 #include "files_process.hpp"
 
+namespace vemo::e2e {
 namespace {
-
-using nlohmann::json;
-using namespace std::chrono_literals;
-using vemo::testing::FilesProcess;
-using vemo::testing::find_node;
-using vemo::testing::file;
-using vemo::testing::folder;
-using vemo::testing::LineClient;
-using vemo::testing::symlink;
-using vemo::testing::TestDir;
 
 TEST(FilesHeadless, NavigatesBackAndForward) {
   TestDir dir({folder("A"), folder("A/B"), folder("A/B/C"), file("A/B/C/leaf.txt", "x")});
@@ -505,3 +496,5 @@ TEST(FilesHeadless, FileOperationsFromTheKeyboard) {
   EXPECT_TRUE(tree["description"].get<std::string>().ends_with("Press Escape to close")) << tree["description"];
   EXPECT_EQ(state["entries"], json::array({"a.txt"}));
 }
+
+}  // namespace vemo::e2e

@@ -15,16 +15,8 @@
 #include "user_driver.hpp"
 #include "support/test_dir.hpp"
 
+namespace vemo::e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using nlohmann::json;
-using vemo::testing::file;
-using vemo::testing::FilesProcess;
-using vemo::testing::find_node;
-using vemo::testing::folder;
-using vemo::testing::TestDir;
-using vemo::testing::User;
 
 const json sorts = {"Sort by Name", "Sort by Size", "Sort by Type", "Sort by Date"};
 
@@ -327,10 +319,13 @@ std::string read_bytes(const fs::path& path) {
 // One prepared picture of `scenario` (none when empty), as its bytes.
 std::string shot(const TestDir& dir, const std::string& scenario, const std::string& size = "640x420") {
   const fs::path out = dir / "shots" / ((scenario.empty() ? "plain" : scenario) + ".png");
-  const std::string command = "env HOME=" + (dir / "home").native() + " TMPDIR=" + dir.path().native() +
-                              " XDG_DATA_HOME= XDG_CONFIG_HOME= XDG_CACHE_HOME= VEMO_WORKSPACE_ROOTS= " FILE_EXPLORER_PATH
-                              " --shots " + out.native() + " --size " + size + " --path " + (dir / "W").native() +
-                              (scenario.empty() ? "" : " --scenario " + scenario) + " > /dev/null";
+  std::vector<std::string> program = {FILE_EXPLORER_PATH, "--shots", out.native(), "--size", size, "--path",
+                                      (dir / "W").native()};
+  if (!scenario.empty()) program.insert(program.end(), {"--scenario", scenario});
+  std::string command;
+  for (const std::string& word : sandbox_command(dir / "home", {{"TMPDIR", dir.path().native()}}, program))
+    command += "'" + word + "' ";
+  command += "> /dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return read_bytes(out);
 }
@@ -386,3 +381,4 @@ TEST(FilesPictures, ScenariosOpenWhatTheyNameAndAnUnknownOneShowsThePlainFolder)
 }
 
 }  // namespace
+}  // namespace vemo::e2e

@@ -19,27 +19,10 @@
 #include "support/slow_mount.hpp"
 #include "support/test_dir.hpp"
 
+namespace vemo::e2e {
 namespace {
 
-namespace fs = std::filesystem;
-using nlohmann::json;
-using namespace std::chrono_literals;
-using vemo::testing::file;
-using vemo::testing::FilesProcess;
-using vemo::testing::folder;
-using vemo::testing::Place;
-using vemo::testing::SlowMount;
-using vemo::testing::TestDir;
 using Clock = std::chrono::steady_clock;
-using vemo::testing::gib;
-using vemo::testing::go_to;
-using vemo::testing::header_of;
-using vemo::testing::key;
-using vemo::testing::names_in;
-using vemo::testing::operation_when;
-using vemo::testing::shown_node;
-using vemo::testing::slow_view;
-using vemo::testing::sparse_file;
 
 // A paste from the keyboard: its request comes back only when the paste has ended.
 class PasteInBackground : public vemo::testing::RequestInBackground {
@@ -321,3 +304,4 @@ TEST(FilesSlowFolders, LeavingAFolderWhoseReadingHangsAbandonsIt) {
 }
 
 }  // namespace
+}  // namespace vemo::e2e

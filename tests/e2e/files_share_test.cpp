@@ -22,17 +22,8 @@
 #include "support/test_dir.hpp"
 #include "user_driver.hpp"
 
+namespace vemo::e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using nlohmann::json;
-using namespace std::chrono_literals;
-using vemo::testing::CollabService;
-using vemo::testing::file;
-using vemo::testing::FilesProcess;
-using vemo::testing::folder;
-using vemo::testing::TestDir;
-using vemo::testing::User;
 
 constexpr const char* report_record = "0b6f3c1e-9a4d-4e2b-8f1a-3c5d7e9f1a2b";
 constexpr const char* link_grant = "5a1c2e3f-4b5d-4c6e-9f7a-8b9c0d1e2f3a";
@@ -62,24 +53,21 @@ json grant(const std::string& id, json subject, const std::string& status, std::
 }
 
 // Files over a workspace served by the emulator, with the demo's trusted people.
-class FilesSharing : public ::testing::Test {
+class FilesSharing : public FilesOverService {
  protected:
+  FilesSharing()
+      : FilesOverService({folder("backing"), file("backing/report.txt", "report"), file("backing/notes.txt", "notes!"),
+                          folder("backing/Photos"), folder("home")}) {}
+
   void SetUp() override {
-    std::string why;
-    if (!vemo::testing::collab_service_available(&why)) GTEST_SKIP() << why;
+    FilesOverService::SetUp();
+    if (IsSkipped()) return;
     std::ofstream(dir / "people.json") << vemo::demo::identity_directory(people).dump();
   }
 
   void start(json scenario) {
-    auto started = CollabService::start(dir / "backing", scenario);
-    ASSERT_TRUE(started) << started.error();
-    service.emplace(std::move(*started));
-    files.emplace(dir, service->path(), "900x600",
-                  std::vector<std::pair<std::string, std::string>>{
-                      {"VEMO_WORKSPACE_ROOTS", service->path().native()},
-                      {"VEMO_TRUSTED_IDENTITIES", (dir / "people.json").native()}});
-    ASSERT_TRUE(files->started());
-    user.emplace(*files);
+    start_files(scenario, {{"VEMO_TRUSTED_IDENTITIES", (dir / "people.json").native()}});
+    if (!HasFatalFailure()) user.emplace(*files);
   }
 
   static json report_only(json share = nullptr) {
@@ -88,13 +76,6 @@ class FilesSharing : public ::testing::Test {
     return {{"files", {{"report.txt", report}, {"notes.txt", json::object()}}}};
   }
 
-  std::size_t row(const std::string& name) const {
-    const json entries = files->state()["entries"];
-    for (std::size_t i = 0; i < entries.size(); ++i)
-      if (entries[i] == name) return i;
-    ADD_FAILURE() << name << " is not shown";
-    return 0;
-  }
   json menu_of(const std::string& name) const { return user->menu_on_row(row(name)); }
   void choose_by_keys(const std::string& label) const { user->choose_by_keys(label); }
   // Frames until the status is no longer the progress text `progress`.
@@ -116,12 +97,8 @@ class FilesSharing : public ::testing::Test {
     return std::find(list.begin(), list.end(), json(label)) != list.end();
   }
 
-  TestDir dir{{folder("backing"), file("backing/report.txt", "report"), file("backing/notes.txt", "notes!"),
-               folder("backing/Photos"), folder("home")}};
   std::vector<vemo::demo::DemoPerson> people = vemo::demo::demo_people(now_ms());
   const vemo::demo::DemoPerson& grace = vemo::demo::person_named(people, "Grace");
-  std::optional<CollabService> service;
-  std::optional<FilesProcess> files;
   std::optional<User> user;
 };
 
@@ -340,3 +317,4 @@ TEST_F(FilesSharing, AShareControlThatIsNotAnAbsolutePathOffersNoSharing) {
 }
 
 }  // namespace
+}  // namespace vemo::e2e

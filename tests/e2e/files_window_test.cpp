@@ -13,46 +13,38 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/actions/control_server.hpp"
+#include "files_process.hpp"
 #include "support/test_dir.hpp"
 #include "x_session.hpp"
 
 namespace vemo::e2e {
 namespace {
 
-using namespace std::chrono_literals;
-using nlohmann::json;
-
-json ask(const std::filesystem::path& socket, const json& request) {
-  const auto reply = vemo::control::send_request(socket, request.dump());
-  if (!reply) return {{"ok", false}};
-  return json::parse(*reply, nullptr, false);
-}
-
 TEST(FilesWindow, PointerAndKeysInARealWindow) {
   for (const char* tool : {"Xvfb", "xdotool"})
     if (!find_program(tool)) GTEST_SKIP() << tool << " is not installed";
   auto server = XServer::start();
   ASSERT_TRUE(server) << "Xvfb did not start";
-  vemo::testing::TestDir dir({vemo::testing::folder("top"), vemo::testing::folder("top/inner"),
-                              vemo::testing::file("top/zz.txt"), vemo::testing::folder("home")});
+  TestDir dir({folder("top"), folder("top/inner"), file("top/zz.txt"), folder("home")});
   const auto socket = dir / "files.sock";
   Child files(server->display(),
-              {"/usr/bin/env", "VEMO_FILES_CONTROL_SOCKET=" + socket.native(), "HOME=" + (dir / "home").native(),
-               "VEMO_WORKSPACE_ROOTS=", "SDL_VIDEODRIVER=x11", FILE_EXPLORER_PATH, (dir / "top").native()},
+              sandbox_command(dir / "home",
+                              {{"VEMO_FILES_CONTROL_SOCKET", socket.native()}, {"SDL_VIDEODRIVER", "x11"}},
+                              {FILE_EXPLORER_PATH, (dir / "top").native()}),
               dir / "stdout");
   const auto found = run_command(server->display(), "timeout 30 xdotool search --sync --name 'Files$'");
   ASSERT_EQ(found.status, 0) << "the window did not appear";
   const std::string window = found.out.substr(0, found.out.find('\n'));
-  for (int i = 0; i < 100 && !ask(socket, {{"op", "state"}}).value("ok", false); ++i) std::this_thread::sleep_for(50ms);
-  ASSERT_EQ(ask(socket, {{"op", "state"}})["entries"], json::array({"inner", "zz.txt"}));
+  for (int i = 0; i < 100 && !control_request(socket, {{"op", "state"}}).value("ok", false); ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(control_request(socket, {{"op", "state"}})["entries"], json::array({"inner", "zz.txt"}));
 
   // The first row ("inner") sits right of the sidebar (240), under the top bar (48) and the
   // column header (30).
   run_command(server->display(), "xdotool mousemove --window " + window + " 440 93 click --repeat 2 --delay 80 1");
   json state;
   for (int i = 0; i < 100; ++i) {
-    state = ask(socket, {{"op", "state"}});
+    state = control_request(socket, {{"op", "state"}});
     if (state["location"] == (dir / "top/inner").native()) break;
     std::this_thread::sleep_for(50ms);
   }
@@ -60,7 +52,7 @@ TEST(FilesWindow, PointerAndKeysInARealWindow) {
 
   run_command(server->display(), "xdotool key --window " + window + " BackSpace");
   for (int i = 0; i < 100; ++i) {
-    state = ask(socket, {{"op", "state"}});
+    state = control_request(socket, {{"op", "state"}});
     if (state["location"] == (dir / "top").native()) break;
     std::this_thread::sleep_for(50ms);
   }
@@ -70,7 +62,7 @@ TEST(FilesWindow, PointerAndKeysInARealWindow) {
   // closes it; the Menu key opens the menu again and Escape puts it away.
   const auto wait_state = [&](auto done) {
     for (int i = 0; i < 100; ++i) {
-      state = ask(socket, {{"op", "state"}});
+      state = control_request(socket, {{"op", "state"}});
       if (done(state)) break;
       std::this_thread::sleep_for(50ms);
     }
@@ -82,15 +74,10 @@ TEST(FilesWindow, PointerAndKeysInARealWindow) {
   const json rows = state["menu"];
   const auto properties = std::find(rows.begin(), rows.end(), json("Properties…"));
   ASSERT_NE(properties, rows.end()) << rows;
-  json item;
-  const std::string item_id = "menu_item:" + std::to_string(properties - rows.begin());
-  const std::function<void(const json&)> find = [&](const json& node) {
-    if (node.value("id", "") == item_id) item = node;
-    for (const auto& child : node.value("children", json::array())) find(child);
-  };
-  find(ask(socket, {{"op", "a11y"}})["tree"]);
-  ASSERT_TRUE(item.is_object());
-  const json b = item["bounds"];
+  const auto item = find_node(control_request(socket, {{"op", "a11y"}})["tree"],
+                              "menu_item:" + std::to_string(properties - rows.begin()));
+  ASSERT_TRUE(item);
+  const json b = (*item)["bounds"];
   const int x = static_cast<int>(b[0].get<double>() + b[2].get<double>() / 2);
   const int y = static_cast<int>(b[1].get<double>() + b[3].get<double>() / 2);
   run_command(server->display(), "xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
@@ -106,7 +93,7 @@ TEST(FilesWindow, PointerAndKeysInARealWindow) {
   run_command(server->display(), "xdotool key --window " + window + " Escape");
   state = wait_state([](const json& s) { return s["menu"].is_null(); });
   EXPECT_TRUE(state["menu"].is_null());
-  ask(socket, {{"op", "quit"}});
+  control_request(socket, {{"op", "quit"}});
   // Generous: the sanitizer build checks the whole heap for leaks on the way out.
   const auto ended = files.wait_exit(30s);
   EXPECT_TRUE(exited_cleanly(ended)) << "file-explorer " << describe_exit(ended);
@@ -119,10 +106,8 @@ TEST(FilesWindow, DragBetweenTwoWindowsCopiesTheFile) {
     if (!find_program(tool)) GTEST_SKIP() << tool << " is not installed";
   auto server = XServer::start();
   ASSERT_TRUE(server) << "Xvfb did not start";
-  vemo::testing::TestDir dir({vemo::testing::folder("a"), vemo::testing::file("a/report 1.txt", "quarterly\n"),
-                              vemo::testing::folder("b"), vemo::testing::folder("b/inbox"),
-                              vemo::testing::file("b/zz.txt"), vemo::testing::folder("home-a"),
-                              vemo::testing::folder("home-b")});
+  TestDir dir({folder("a"), file("a/report 1.txt", "quarterly\n"), folder("b"), folder("b/inbox"), file("b/zz.txt"),
+               folder("home-a"), folder("home-b")});
   struct Side {
     std::string name;
     std::filesystem::path socket;
@@ -133,10 +118,11 @@ TEST(FilesWindow, DragBetweenTwoWindowsCopiesTheFile) {
   for (const auto& side : sides)
     programs.push_back(std::make_unique<Child>(
         server->display(),
-        std::vector<std::string>{"/usr/bin/env", "VEMO_FILES_CONTROL_SOCKET=" + side.socket.native(),
-                                 "HOME=" + (dir / ("home-" + side.name)).native(), "VEMO_WORKSPACE_ROOTS=",
-                                 "SDL_VIDEODRIVER=x11", "VEMO_FILES_WINDOW_SIZE=620x480", FILE_EXPLORER_PATH,
-                                 (dir / side.name).native()},
+        sandbox_command(dir / ("home-" + side.name),
+                        {{"VEMO_FILES_CONTROL_SOCKET", side.socket.native()},
+                         {"SDL_VIDEODRIVER", "x11"},
+                         {"VEMO_FILES_WINDOW_SIZE", "620x480"}},
+                        {FILE_EXPLORER_PATH, (dir / side.name).native()}),
         dir / ("stdout-" + side.name)));
   // Each window to its own half of the screen, then the row under the pointer from each
   // window's accessible tree.
@@ -147,7 +133,7 @@ TEST(FilesWindow, DragBetweenTwoWindowsCopiesTheFile) {
     ASSERT_EQ(found.status, 0) << "window " << sides[i].name << " did not appear";
     const std::string window = found.out.substr(0, found.out.find('\n'));
     run_command(server->display(), "xdotool windowmove --sync " + window + " " + std::to_string(sides[i].left) + " 0");
-    for (int k = 0; k < 100 && !ask(sides[i].socket, {{"op", "state"}}).value("ok", false); ++k)
+    for (int k = 0; k < 100 && !control_request(sides[i].socket, {{"op", "state"}}).value("ok", false); ++k)
       std::this_thread::sleep_for(50ms);
     json row;
     const std::string first = i == 0 ? "report 1.txt" : "inbox";
@@ -155,7 +141,7 @@ TEST(FilesWindow, DragBetweenTwoWindowsCopiesTheFile) {
       if (node.value("name", "") == first && node.value("id", "").starts_with("file_row:")) row = node;
       for (const auto& child : node.value("children", json::array())) find(child);
     };
-    find(ask(sides[i].socket, {{"op", "a11y"}})["tree"]);
+    find(control_request(sides[i].socket, {{"op", "a11y"}})["tree"]);
     ASSERT_TRUE(row.is_object()) << sides[i].name;
     const json b = row["bounds"];
     row_centres.emplace_back(sides[i].left + static_cast<int>(b[0].get<double>() + 40),
@@ -176,9 +162,9 @@ TEST(FilesWindow, DragBetweenTwoWindowsCopiesTheFile) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "quarterly\n");
   EXPECT_TRUE(std::filesystem::exists(dir / "a/report 1.txt")) << "a drop on another window copies";
   // The source window saw the release outside itself: nothing moved there, no drag left over.
-  EXPECT_TRUE(ask(sides[0].socket, {{"op", "state"}})["drag"].is_null());
+  EXPECT_TRUE(control_request(sides[0].socket, {{"op", "state"}})["drag"].is_null());
   for (std::size_t i = 0; i < sides.size(); ++i) {
-    ask(sides[i].socket, {{"op", "quit"}});
+    control_request(sides[i].socket, {{"op", "quit"}});
     const auto ended = programs[i]->wait_exit(30s);
     EXPECT_TRUE(exited_cleanly(ended)) << "file-explorer " << sides[i].name << " " << describe_exit(ended);
   }

@@ -24,9 +24,6 @@
 
 namespace vemo::testing {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
 inline constexpr std::uint64_t gib = std::uint64_t{1} << 30;
 
 // A file of `size` bytes that begins with `header` and is sparse after it: quick to make,
@@ -113,15 +110,9 @@ json operation_when(const FilesProcess& files, Done done, std::size_t index = 0)
 
 // The accessible node with this id, once the window shows it (polled for a few seconds), or null.
 inline json shown_node(const FilesProcess& files, const std::string& id) {
-  const auto find = [&](const json& node, const auto& self) -> json {
-    if (node.value("id", "") == id) return node;
-    for (const auto& child : node.value("children", json::array()))
-      if (json found = self(child, self); !found.is_null()) return found;
-    return nullptr;
-  };
   for (int i = 0; i < 300; ++i) {
     files.request({{"op", "frame"}});
-    if (json found = find(files.request({{"op", "a11y"}})["tree"], find); !found.is_null()) return found;
+    if (auto found = find_node(files.request({{"op", "a11y"}})["tree"], id)) return *found;
     std::this_thread::sleep_for(10ms);
   }
   return nullptr;

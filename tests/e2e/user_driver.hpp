@@ -35,10 +35,12 @@ class User {
     const json& b = (*node)["bounds"];
     return {b[0].get<double>() + b[2].get<double>() / 2, b[1].get<double>() + b[3].get<double>() / 2};  // [x, y, w, h]
   }
-  void click_node(const std::string& id, const char* button = "primary") const {
+  // Two clicks in a row (`times` = 2) make a double click.
+  void click_node(const std::string& id, const char* button = "primary", int times = 1) const {
     const auto [x, y] = centre(id);
-    click(x, y, button);
+    for (int i = 0; i < times; ++i) click(x, y, button);
   }
+  bool has_node(const std::string& id) const { return find_node(tree(), id).has_value(); }
   // Right-click on entry `row`.
   json menu_on_row(std::size_t row) const {
     click_node("file_row:" + std::to_string(row), "secondary");

@@ -24,9 +24,7 @@
 namespace vemo::fileops {
 namespace {
 namespace fs = std::filesystem;
-using test::names_in;
-using test::read_text;
-using testing::TestDir;
+using namespace test;
 
 // Archives are made by Python's zipfile and tarfile, which write what other tools write, and by
 // hand where an archive has to lie.

@@ -12,8 +12,7 @@
 namespace vemo::fileops {
 namespace {
 namespace fs = std::filesystem;
-using test::names_in;
-using testing::TestDir;
+using namespace test;
 
 TEST(CreateFolder, NumbersTakenNamesAndReportsBadNames) {
   TestDir dir;

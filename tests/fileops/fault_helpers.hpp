@@ -5,13 +5,21 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/test_dir.hpp"
+
+// What the file operation tests share. They bring it in with `using namespace test;`.
 namespace vemo::fileops::test {
+
+// The private temporary folders their trees are built in, on /tmp or on /dev/shm.
+using vemo::testing::Place;
+using vemo::testing::TestDir;
 
 // Root ignores permission bits; the immutable flag stops root too. Cleared on destruction so
 // the test folder can be removed.

@@ -14,10 +14,7 @@
 namespace vemo::fileops {
 namespace {
 namespace fs = std::filesystem;
-using test::names_in;
-using test::read_text;
-using testing::Place;
-using testing::TestDir;
+using namespace test;
 
 // Every entry under `root` as "path type mode content", sorted: two trees that print the same
 // hold the same names, kinds, permission bits, bytes and link targets.

@@ -16,10 +16,7 @@
 namespace vemo::fileops {
 namespace {
 namespace fs = std::filesystem;
-using test::names_in;
-using test::read_text;
-using testing::Place;
-using testing::TestDir;
+using namespace test;
 
 // Content that differs from chunk to chunk, so a copy that skipped or repeated one shows.
 std::string pattern(std::size_t size) {

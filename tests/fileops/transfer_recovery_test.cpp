@@ -22,10 +22,7 @@
 namespace vemo::fileops {
 namespace {
 namespace fs = std::filesystem;
-using test::names_in;
-using test::read_text;
-using testing::Place;
-using testing::TestDir;
+using namespace test;
 
 constexpr std::chrono::seconds at_once{0};  // the owners in these tests are known to be dead
 

@@ -19,10 +19,7 @@
 namespace vemo::fileops {
 namespace {
 namespace fs = std::filesystem;
-using test::names_in;
-using test::read_text;
-using testing::Place;
-using testing::TestDir;
+using namespace test;
 
 ino_t inode_of(const fs::path& path) {
   struct stat st {};

@@ -20,10 +20,7 @@
 namespace vemo::trash {
 namespace {
 namespace fs = std::filesystem;
-using fileops::test::names_in;
-using fileops::test::read_text;
-using testing::Place;
-using testing::TestDir;
+using namespace fileops::test;
 
 // A data folder with its own home trash, on /tmp.
 struct TrashFixture : ::testing::Test {

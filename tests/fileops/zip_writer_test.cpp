@@ -37,10 +37,7 @@
 namespace vemo::fileops {
 namespace {
 namespace fs = std::filesystem;
-using test::names_in;
-using test::read_text;
-using testing::Place;
-using testing::TestDir;
+using namespace test;
 using Names = std::vector<std::string>;
 
 // ---- other implementations, run as child processes --------------------------------------------
