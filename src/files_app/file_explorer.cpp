@@ -23,6 +23,7 @@
 #include "files_app/history/history_feature.hpp"
 #include "files_app/menus/menus_feature.hpp"
 #include "files_app/operations/operations_feature.hpp"
+#include "files_app/places/places_feature.hpp"
 #include "files_app/sharing/sharing_feature.hpp"
 #include "files_app/sheets/sheets_feature.hpp"
 #include "files_app/thumbnails/thumbnails_feature.hpp"
@@ -78,9 +79,6 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
   m_item_size_level = command::read_item_size_level(m_env.config_dir);
 
   m_roots = model::workspace_roots();
-  m_user_dirs = vemo_ui::sysdirs::UserDirs::from_system();
-  if (m_user_dirs.home != m_env.home) m_user_dirs = vemo_ui::sysdirs::UserDirs::from_config(m_env.home, std::nullopt);
-  m_favorites = favorites::load_favorites(m_env.config_dir, m_env.home, m_user_dirs);
   m_identities = m_identity_loader.load();
   m_toolbar = std::make_unique<views::FileToolbar>();
   m_toolbar->path_bar().set_completion_source([this](std::string_view typed) {
@@ -108,12 +106,13 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
   m_menus = std::make_unique<MenusFeature>(host);
   m_thumbnails = std::make_unique<ThumbnailsFeature>(host, m_env.cache_dir);
   m_drag = std::make_unique<DragFeature>(host);
+  m_places = std::make_unique<PlacesFeature>(host, PlacesFeature::Folders{m_env.home, m_env.config_dir, m_env.trash_location()});
   m_history = std::make_unique<HistoryFeature>(host);
   m_sharing = std::make_unique<SharingFeature>(host);
   m_availability = std::make_unique<AvailabilityFeature>(host);
   m_archives = std::make_unique<ArchivesFeature>(host);
   // Finished operations first: what they made is there for the others.
-  m_features = {m_operations.get(), m_sheets.get(), m_menus.get(), m_thumbnails.get(), m_drag.get(), m_history.get(), m_sharing.get(), m_availability.get(), m_archives.get()};
+  m_features = {m_operations.get(), m_sheets.get(), m_menus.get(), m_thumbnails.get(), m_drag.get(), m_places.get(), m_history.get(), m_sharing.get(), m_availability.get(), m_archives.get()};
 
   // The first listing: a failure leaves the list empty without an error state.
   m_location = model::default_workspace_location();
@@ -125,6 +124,9 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
 }
 
 FileExplorerWidget::~FileExplorerWidget() {
+  // A running operation stops at its next chunk and cleans up after itself; it is given the
+  // time before anything else of the window goes.
+  m_operations.reset();
   // A re-read still running would go on reading while the program ends around it.
   for (int i = 0; i < 400 && m_reread.is_pending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
@@ -163,11 +165,12 @@ constexpr int owners() {
 // Each message has one owner: the first feature that takes it, else the window itself.
 template <class M>
 bool FileExplorerWidget::route(const M& m) {
-  static_assert(owners<M, OperationsFeature, SheetsFeature, MenusFeature, DragFeature, HistoryFeature, SharingFeature, AvailabilityFeature, ArchivesFeature>() <= 1, "a message has one owner");
+  static_assert(owners<M, OperationsFeature, SheetsFeature, MenusFeature, DragFeature, PlacesFeature, HistoryFeature, SharingFeature, AvailabilityFeature, ArchivesFeature>() <= 1, "a message has one owner");
   if constexpr (owns<OperationsFeature, M>) return m_operations->apply(m);
   else if constexpr (owns<SheetsFeature, M>) return m_sheets->apply(m);
   else if constexpr (owns<MenusFeature, M>) return m_menus->apply(m);
   else if constexpr (owns<DragFeature, M>) return m_drag->apply(m);
+  else if constexpr (owns<PlacesFeature, M>) return m_places->apply(m);
   else if constexpr (owns<HistoryFeature, M>) return m_history->apply(m);
   else if constexpr (owns<SharingFeature, M>) return m_sharing->apply(m);
   else if constexpr (owns<AvailabilityFeature, M>) return m_availability->apply(m);
@@ -252,6 +255,8 @@ const std::optional<views::DragCandidate>& FileExplorerWidget::drag_candidate() 
 const std::optional<fs::path>& FileExplorerWidget::outside_drag_hover() const { return m_drag->outside_hover(); }
 
 const std::optional<FileExplorerWidget::Drag>& FileExplorerWidget::drag() const { return m_drag->drag(); }
+
+const std::vector<favorites::Favorite>& FileExplorerWidget::favorites() const { return m_places->favorites(); }
 
 bool FileExplorerWidget::sharing_busy() const { return m_sharing->request_pending(); }
 
@@ -497,34 +502,6 @@ bool FileExplorerWidget::apply(const msg::OpenTerminal&) {
   return false;
 }
 
-bool FileExplorerWidget::apply(const msg::AddFavorite& m) {
-  std::error_code error;
-  if (!fs::is_directory(m.path, error)) return false;
-  if (!favorites::add_favorite(m_favorites, m.path, m_env.home, m_user_dirs)) return false;
-  save_favorites();
-  set_status(i18n::tr("files-added-favourite"));
-  return true;
-}
-
-bool FileExplorerWidget::apply(const msg::RemoveFavorite& m) {
-  if (!favorites::remove_favorite(m_favorites, m.path)) return false;
-  save_favorites();
-  set_status(i18n::tr("files-removed-favourite"));
-  return true;
-}
-
-bool FileExplorerWidget::apply(const msg::MoveFavorite& m) {
-  if (!favorites::move_favorite(m_favorites, m.from, m.to)) return false;
-  save_favorites();
-  return true;
-}
-
-void FileExplorerWidget::save_favorites() {
-  if (!m_env.config_dir) return;
-  // A list that cannot be written stays changed in memory; the next change tries again.
-  (void)favorites::save_favorites(*m_env.config_dir, m_favorites);
-}
-
 bool FileExplorerWidget::apply(const msg::ToggleSidebar&) {
   if (!m_shell->sidebar_over_content()) return false;
   m_shell->set_sidebar_open(!m_shell->sidebar_open(), m_now);
@@ -635,7 +612,7 @@ std::vector<actions::Resource> FileExplorerWidget::resources() const {
   facts.is_trash = is_trash();
   facts.clipboard_empty = m_clipboard.empty();
   facts.has_undo_record = m_undo_trash.has_value();
-  facts.is_favorite = is_favourite(m_location);
+  facts.is_favorite = m_places->is_favourite(m_location);
   std::vector<actions::Resource> out;
   out.push_back(command::folder_resource(facts));
   const bool sharing_available = !facts.is_trash && !in_archive() && collab::share_service_path(m_location, m_roots);
@@ -643,7 +620,7 @@ std::vector<actions::Resource> FileExplorerWidget::resources() const {
   std::move(entries.begin(), entries.end(), std::back_inserter(out));
   auto templates = template_resources(facts.can_hold_new_entries);
   std::move(templates.begin(), templates.end(), std::back_inserter(out));
-  for (const auto& place : places()) out.push_back(command::place_resource(place.path.native(), place.label));
+  for (const auto& place : m_places->places()) out.push_back(command::place_resource(place.path.native(), place.label));
   return out;
 }
 

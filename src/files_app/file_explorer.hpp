@@ -75,6 +75,7 @@ class OperationsFeature;
 class SheetsFeature;
 class MenusFeature;
 class ThumbnailsFeature;
+class PlacesFeature;
 
 // The window: it composes the features, routes each message to its owner (`update`), lays
 // out its children and is the widget the toolkit drives. Views and input only build messages.
@@ -144,7 +145,7 @@ class FileExplorerWidget final : public vemo_ui::Widget, private FeatureHost {
   const views::FileView* file_view() const { return m_view; }
   const views::PlacesSidebar& sidebar() const { return *m_sidebar; }
   views::FileToolbar& toolbar() { return *m_toolbar; }
-  const std::vector<favorites::Favorite>& favorites() const { return m_favorites; }
+  const std::vector<favorites::Favorite>& favorites() const;
   // The people this user trusts, as last loaded (at start and on every periodic refresh).
   const identity::IdentityDirectory& identities() const override { return m_identities; }
   const std::vector<std::filesystem::path>& back_stack() const { return m_back_stack; }
@@ -180,7 +181,7 @@ class FileExplorerWidget final : public vemo_ui::Widget, private FeatureHost {
   // The window's input as the toolkit delivers it, for prepared pictures and tests.
   vemo_ui::EventResult deliver(const vemo_ui::Event& event, vemo_ui::Size window);
 
-  // Folder loads and long file operations run on workers (operation_handling.cpp). Operations
+  // Folder loads and long file operations run on workers (background.cpp). Operations
   // run one after another; their results are applied on this thread by poll_background, which
   // each frame calls.
   // The running operation first, then those waiting, in order.
@@ -296,13 +297,7 @@ class FileExplorerWidget final : public vemo_ui::Widget, private FeatureHost {
   bool apply(const msg::OpenTerminal&);
   bool apply(const msg::EditLocation&);
   bool apply(const msg::ToggleSidebar&);
-  bool apply(const msg::AddFavorite& m);
-  bool apply(const msg::RemoveFavorite& m);
-  bool apply(const msg::MoveFavorite& m);
-  void save_favorites();
   void refresh_places();
-  // The sidebar's places: the favourites, then the system places.
-  std::vector<views::Place> places() const;
   // The sidebar is beside the content from this width on; on narrower windows it is laid over
   // the content while it is open.
   double sidebar_breakpoint(double text_scale) const;
@@ -350,8 +345,6 @@ class FileExplorerWidget final : public vemo_ui::Widget, private FeatureHost {
   bool apply(const msg::OpenTemplateMenu&);
   bool apply(const msg::OpenPlaceMenu& m);
   ContextMenuFacts context_facts() const;
-  // True when `path` is in the favourites as the favourites store matches it (for removal).
-  bool is_favourite(const std::filesystem::path& path) const;
   // The files of the templates folder, read when a menu is built.
   std::vector<std::filesystem::path> templates() const;
   void show_menu(Menu items, vemo_ui::Point anchor, vemo_ui::widget::context_menu::AnchorEdge edge);
@@ -404,8 +397,6 @@ class FileExplorerWidget final : public vemo_ui::Widget, private FeatureHost {
 
   AppEnvironment m_env;
   std::vector<std::filesystem::path> m_roots;  // the workspace roots, fixed at start
-  vemo_ui::sysdirs::UserDirs m_user_dirs;
-  std::vector<favorites::Favorite> m_favorites;
   identity::IdentityDirectoryLoader m_identity_loader;
   identity::IdentityDirectory m_identities;
   vemo_ui::Instant m_now;
@@ -496,6 +487,7 @@ class FileExplorerWidget final : public vemo_ui::Widget, private FeatureHost {
   std::unique_ptr<MenusFeature> m_menus;
   std::unique_ptr<ThumbnailsFeature> m_thumbnails;
   std::unique_ptr<DragFeature> m_drag;
+  std::unique_ptr<PlacesFeature> m_places;
   std::unique_ptr<HistoryFeature> m_history;
   std::unique_ptr<SharingFeature> m_sharing;
   std::unique_ptr<AvailabilityFeature> m_availability;

@@ -9,6 +9,7 @@
 #include "files_app/history/history_feature.hpp"
 #include "files_app/menus/menus_feature.hpp"
 #include "files_app/operations/operations_feature.hpp"
+#include "files_app/places/places_feature.hpp"
 #include "files_app/sheets/sheets_feature.hpp"
 #include "files_app/thumbnails/thumbnails_feature.hpp"
 #include "i18n/catalog.hpp"
@@ -42,17 +43,9 @@ double FileExplorerWidget::sidebar_breakpoint(double text_scale) const {
   return 640 + 900 * std::max(text_scale - 1, 0.0);
 }
 
-std::vector<views::Place> FileExplorerWidget::places() const {
-  std::vector<views::Place> all;
-  for (const auto& f : m_favorites) all.push_back({f.label, f.path, f.icon, false});
-  all.push_back({i18n::tr("files-place-root"), "/", 7, true});
-  if (const auto trash = m_env.trash_location()) all.push_back({i18n::tr("files-place-trash"), *trash, 8, true});
-  return all;
-}
-
 void FileExplorerWidget::refresh_places() {
   std::vector<views::Place> favourites, system;
-  for (auto& place : places()) (place.system ? system : favourites).push_back(std::move(place));
+  for (auto& place : m_places->places()) (place.system ? system : favourites).push_back(std::move(place));
   m_sidebar->set_places(std::move(favourites), std::move(system), m_location);
 }
 

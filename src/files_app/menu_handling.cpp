@@ -5,6 +5,7 @@
 
 #include "files_app/file_explorer.hpp"
 #include "files_app/menus/menus_feature.hpp"
+#include "files_app/places/places_feature.hpp"
 #include "files_app/host/listed_entries.hpp"
 #include "files_app/host/sharing_contents.hpp"
 #include "collab/control_attributes.hpp"
@@ -33,10 +34,6 @@ constexpr double button_menu_gap = 4;
 const Menu* FileExplorerWidget::open_menu() const { return m_menus->open_menu(); }
 
 const ContextMenu* FileExplorerWidget::open_menu_widget() const { return m_menus->open_widget(); }
-
-bool FileExplorerWidget::is_favourite(const fs::path& path) const {
-  return std::any_of(m_favorites.begin(), m_favorites.end(), [&](const favorites::Favorite& f) { return f.path == path; });
-}
 
 std::vector<fs::path> FileExplorerWidget::templates() const {
   return fileops::template_list(fileops::templates_folder(m_env.home));
@@ -90,7 +87,7 @@ ContextMenuFacts FileExplorerWidget::context_facts() const {
   }
   facts.clipboard_has_paths = !m_clipboard.empty();
   facts.has_templates = !templates().empty();
-  facts.location_is_favourite = is_favourite(m_location);
+  facts.location_is_favourite = m_places->is_favourite(m_location);
   facts.show_hidden = m_show_hidden;
   return facts;
 }
@@ -152,7 +149,7 @@ bool FileExplorerWidget::apply(const msg::OpenTemplateMenu&) {
 
 bool FileExplorerWidget::apply(const msg::OpenPlaceMenu& m) {
   if (sheet()) return false;
-  show_menu(place_menu(m.place, is_favourite(m.place)), m.at, AnchorEdge::Left);
+  show_menu(place_menu(m.place, m_places->is_favourite(m.place)), m.at, AnchorEdge::Left);
   return true;
 }
 
