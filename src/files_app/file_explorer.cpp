@@ -26,6 +26,7 @@
 #include "files_app/places/places_feature.hpp"
 #include "files_app/sharing/sharing_feature.hpp"
 #include "files_app/sheets/sheets_feature.hpp"
+#include "files_app/view_settings/view_settings_feature.hpp"
 #include "files_app/thumbnails/thumbnails_feature.hpp"
 #include "files_app/archives/archives_feature.hpp"
 #include "files_app/availability/availability_feature.hpp"
@@ -76,7 +77,6 @@ std::optional<fs::path> AppEnvironment::trash_location() const {
 
 FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
     : m_env(std::move(env)), m_now(now), m_next_refresh_at(now + refresh_interval(0)) {
-  m_item_size_level = command::read_item_size_level(m_env.config_dir);
 
   m_roots = model::workspace_roots();
   m_identities = m_identity_loader.load();
@@ -101,6 +101,7 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
   m_shell->set_sidebar(std::move(sidebar));
   m_shell->set_content(std::move(pane));
   FeatureHost& host = *this;  // what the features may touch of the window
+  m_view_settings = std::make_unique<ViewSettingsFeature>(host, m_env.config_dir);
   m_operations = std::make_unique<OperationsFeature>(host);
   m_sheets = std::make_unique<SheetsFeature>(host);
   m_menus = std::make_unique<MenusFeature>(host);
@@ -112,7 +113,7 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
   m_availability = std::make_unique<AvailabilityFeature>(host);
   m_archives = std::make_unique<ArchivesFeature>(host);
   // Finished operations first: what they made is there for the others.
-  m_features = {m_operations.get(), m_sheets.get(), m_menus.get(), m_thumbnails.get(), m_drag.get(), m_places.get(), m_history.get(), m_sharing.get(), m_availability.get(), m_archives.get()};
+  m_features = {m_view_settings.get(), m_operations.get(), m_sheets.get(), m_menus.get(), m_thumbnails.get(), m_drag.get(), m_places.get(), m_history.get(), m_sharing.get(), m_availability.get(), m_archives.get()};
 
   // The first listing: a failure leaves the list empty without an error state.
   m_location = model::default_workspace_location();
@@ -165,8 +166,9 @@ constexpr int owners() {
 // Each message has one owner: the first feature that takes it, else the window itself.
 template <class M>
 bool FileExplorerWidget::route(const M& m) {
-  static_assert(owners<M, OperationsFeature, SheetsFeature, MenusFeature, DragFeature, PlacesFeature, HistoryFeature, SharingFeature, AvailabilityFeature, ArchivesFeature>() <= 1, "a message has one owner");
-  if constexpr (owns<OperationsFeature, M>) return m_operations->apply(m);
+  static_assert(owners<M, ViewSettingsFeature, OperationsFeature, SheetsFeature, MenusFeature, DragFeature, PlacesFeature, HistoryFeature, SharingFeature, AvailabilityFeature, ArchivesFeature>() <= 1, "a message has one owner");
+  if constexpr (owns<ViewSettingsFeature, M>) return m_view_settings->apply(m);
+  else if constexpr (owns<OperationsFeature, M>) return m_operations->apply(m);
   else if constexpr (owns<SheetsFeature, M>) return m_sheets->apply(m);
   else if constexpr (owns<MenusFeature, M>) return m_menus->apply(m);
   else if constexpr (owns<DragFeature, M>) return m_drag->apply(m);
@@ -255,6 +257,8 @@ const std::optional<views::DragCandidate>& FileExplorerWidget::drag_candidate() 
 const std::optional<fs::path>& FileExplorerWidget::outside_drag_hover() const { return m_drag->outside_hover(); }
 
 const std::optional<FileExplorerWidget::Drag>& FileExplorerWidget::drag() const { return m_drag->drag(); }
+
+const ViewSettings& FileExplorerWidget::settings() const { return m_view_settings->settings(); }
 
 const std::vector<favorites::Favorite>& FileExplorerWidget::favorites() const { return m_places->favorites(); }
 
@@ -452,48 +456,6 @@ bool FileExplorerWidget::apply(const msg::OpenCursor&) {
   return apply(msg::Open{m_entries[*cursor].path.fs()});
 }
 
-bool FileExplorerWidget::apply(const msg::SetSortKey& m) {
-  if (m_sort_key == m.key) return false;
-  m_sort_key = m.key;
-  resort();
-  return true;
-}
-
-bool FileExplorerWidget::apply(const msg::SetSortDirection& m) {
-  const bool descending = m.direction == model::SortDirection::Descending;
-  if (m_sort_descending == descending) return false;
-  m_sort_descending = descending;
-  resort();
-  return true;
-}
-
-bool FileExplorerWidget::apply(const msg::ToggleSortDirection&) {
-  m_sort_descending = !m_sort_descending;
-  resort();
-  return true;
-}
-
-bool FileExplorerWidget::apply(const msg::SetViewMode& m) {
-  if (m_view_mode == m.mode) return false;
-  m_view_mode = m.mode;
-  return true;
-}
-
-bool FileExplorerWidget::apply(const msg::ToggleHidden&) {
-  m_show_hidden = !m_show_hidden;
-  // Read again in place; a load on its way notices the change itself when it ends.
-  if (!m_load || m_load->in_place) start_load(true);
-  return true;
-}
-
-bool FileExplorerWidget::apply(const msg::SetItemSizeLevel& m) {
-  const int level = command::clamp_item_size_level(m.level);
-  if (level == m_item_size_level) return false;
-  m_item_size_level = level;
-  command::write_item_size_level(m_env.config_dir, level);
-  return true;
-}
-
 bool FileExplorerWidget::apply(const msg::OpenTerminal&) {
   if (auto started = open_terminal(m_location); !started) {
     set_status("could not open terminal: " + started.error());
@@ -575,8 +537,8 @@ vemo_ui::EventResult FileExplorerWidget::deliver(const vemo_ui::Event& event, ve
 // ---- listing helpers ------------------------------------------------------------------------
 
 void FileExplorerWidget::arrange(std::vector<model::FileEntry>& entries) const {
-  if (!m_show_hidden) model::remove_hidden_entries(entries);
-  model::sort_entries(m_sort_key, m_sort_descending ? model::SortDirection::Descending : model::SortDirection::Ascending,
+  if (!settings().show_hidden) model::remove_hidden_entries(entries);
+  model::sort_entries(settings().sort_key, settings().descending ? model::SortDirection::Descending : model::SortDirection::Ascending,
                       entries);
 }
 
@@ -688,8 +650,8 @@ tl::expected<actions::InvokeOutcome, std::string> FileExplorerWidget::folder_com
     case FolderCommand::SortModified: return handled(msg::SetSortKey{model::SortKey::Modified});
     case FolderCommand::SortAscending: return handled(msg::SetSortDirection{model::SortDirection::Ascending});
     case FolderCommand::SortDescending: return handled(msg::SetSortDirection{model::SortDirection::Descending});
-    case FolderCommand::ZoomIn: return handled(msg::SetItemSizeLevel{m_item_size_level + 1});
-    case FolderCommand::ZoomOut: return handled(msg::SetItemSizeLevel{m_item_size_level - 1});
+    case FolderCommand::ZoomIn: return handled(msg::SetItemSizeLevel{settings().item_size_level + 1});
+    case FolderCommand::ZoomOut: return handled(msg::SetItemSizeLevel{settings().item_size_level - 1});
     case FolderCommand::AddFavorite: {
       std::error_code error;
       if (!fs::is_directory(m_location, error))

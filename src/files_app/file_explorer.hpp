@@ -19,6 +19,7 @@
 #include "files_app/menus/menus.hpp"
 #include "files_app/drag/drag_feature.hpp"
 #include "files_app/host/feature_host.hpp"
+#include "files_app/view_settings/view_settings_feature.hpp"
 #include "files_app/host/message.hpp"
 #include "files_app/host/operations.hpp"
 #include "fileops/archive.hpp"
@@ -73,6 +74,7 @@ class AvailabilityFeature;
 class ArchivesFeature;
 class OperationsFeature;
 class SheetsFeature;
+class ViewSettingsFeature;
 class MenusFeature;
 class ThumbnailsFeature;
 class PlacesFeature;
@@ -124,13 +126,15 @@ class FileExplorerWidget final : public vemo_ui::Widget, private FeatureHost {
   // Tab and Shift+Tab go round them; a press puts the focus where it lands.
   enum class FocusArea { Content, Places, PathBar };
   FocusArea focus_area() const { return m_focus_area; }
-  ViewMode view_mode() const { return m_view_mode; }
-  model::SortKey sort_key() const { return m_sort_key; }
-  bool sort_descending() const { return m_sort_descending; }
-  bool show_hidden() const { return m_show_hidden; }
-  int item_size_level() const { return m_item_size_level; }
+  // How the folder is shown.
+  const ViewSettings& settings() const;
+  ViewMode view_mode() const { return settings().mode; }
+  model::SortKey sort_key() const { return settings().sort_key; }
+  bool sort_descending() const { return settings().descending; }
+  bool show_hidden() const { return settings().show_hidden; }
+  int item_size_level() const { return settings().item_size_level; }
   // The item size factor of the file view for the current level.
-  double zoom() const { return 1.0 + 0.15 * m_item_size_level; }
+  double zoom() const { return settings().zoom(); }
   bool is_trash() const;
   // Where the location lies in an archive browsed as a folder; none outside archives.
   const std::optional<fileops::ArchiveLocation>& archive() const override { return m_archive; }
@@ -288,12 +292,6 @@ class FileExplorerWidget final : public vemo_ui::Widget, private FeatureHost {
   bool apply(const msg::ClearSelection&);
   bool apply(const msg::MoveCursor& m);
   bool apply(const msg::OpenCursor&);
-  bool apply(const msg::SetSortKey& m);
-  bool apply(const msg::SetSortDirection& m);
-  bool apply(const msg::ToggleSortDirection&);
-  bool apply(const msg::SetViewMode& m);
-  bool apply(const msg::ToggleHidden&);
-  bool apply(const msg::SetItemSizeLevel& m);
   bool apply(const msg::OpenTerminal&);
   bool apply(const msg::EditLocation&);
   bool apply(const msg::ToggleSidebar&);
@@ -385,7 +383,7 @@ class FileExplorerWidget final : public vemo_ui::Widget, private FeatureHost {
   bool adopt_listing(std::vector<model::FileEntry> listed);
   // Applies a finished background re-read when it still fits what is shown.
   void take_reread();
-  void resort();
+  void resort() override;
   // Scrolls the content so that the entry is on screen.
   void reveal(std::size_t index);
   void periodic_refresh();
@@ -444,12 +442,6 @@ class FileExplorerWidget final : public vemo_ui::Widget, private FeatureHost {
 
   FocusArea m_focus_area = FocusArea::Content;
 
-  // View settings
-  ViewMode m_view_mode = ViewMode::List;
-  model::SortKey m_sort_key = model::SortKey::Name;
-  bool m_sort_descending = false;
-  bool m_show_hidden = false;
-  int m_item_size_level = 0;
 
   // Status
   std::optional<std::string> m_status_text;
@@ -482,6 +474,7 @@ class FileExplorerWidget final : public vemo_ui::Widget, private FeatureHost {
   std::unique_ptr<vemo_ui::widget::text_input::TextInput> m_rename_field;
 
   // The features
+  std::unique_ptr<ViewSettingsFeature> m_view_settings;
   std::unique_ptr<OperationsFeature> m_operations;
   std::unique_ptr<SheetsFeature> m_sheets;
   std::unique_ptr<MenusFeature> m_menus;

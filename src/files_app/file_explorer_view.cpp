@@ -57,7 +57,7 @@ views::ToolbarState FileExplorerWidget::toolbar_state() const {
   state.can_back = !m_back_stack.empty();
   state.can_forward = !m_forward_stack.empty();
   state.has_parent = m_location.has_relative_path();
-  state.grid = m_view_mode == ViewMode::Grid;
+  state.grid = settings().mode == ViewMode::Grid;
   state.in_archive = in_archive();
   if (is_trash()) state.place_label = i18n::tr("files-place-trash");
   return state;
@@ -113,10 +113,10 @@ LayoutNode FileExplorerWidget::build_layout(vemo_ui::LayoutContext& ctx) {
     state.entries = &m_entries;
     state.selection = m_selection;
     if (m_renaming) state.renaming = m_renaming->row;
-    state.zoom = zoom();
-    state.layout = m_view_mode == ViewMode::Grid ? views::FileLayout::Grid : views::FileLayout::List;
-    state.sort_key = m_sort_key;
-    state.descending = m_sort_descending;
+    state.zoom = settings().zoom();
+    state.layout = settings().mode == ViewMode::Grid ? views::FileLayout::Grid : views::FileLayout::List;
+    state.sort_key = settings().sort_key;
+    state.descending = settings().descending;
     state.focused = m_focus_area == FocusArea::Content;
     state.thumbnails = m_thumbnails->service();
     state.images = m_thumbnails->images();
@@ -295,8 +295,8 @@ std::optional<Message> FileExplorerWidget::message_for_key(const vemo_ui::KeyEve
     case KeyAction::SelectAll: return msg::SelectAll{};
     case KeyAction::ToggleHidden: return msg::ToggleHidden{};
     case KeyAction::ZoomReset: return msg::SetItemSizeLevel{0};
-    case KeyAction::ZoomIn: return msg::SetItemSizeLevel{m_item_size_level + 1};
-    case KeyAction::ZoomOut: return msg::SetItemSizeLevel{m_item_size_level - 1};
+    case KeyAction::ZoomIn: return msg::SetItemSizeLevel{settings().item_size_level + 1};
+    case KeyAction::ZoomOut: return msg::SetItemSizeLevel{settings().item_size_level - 1};
     case KeyAction::OpenCursor: return msg::OpenCursor{};
     case KeyAction::CursorNext:
     case KeyAction::CursorPrevious:
@@ -425,12 +425,12 @@ vemo_ui::EventResult FileExplorerWidget::handle_event(const vemo_ui::Event& even
   }
   // Ctrl with the wheel steps the item size instead of scrolling.
   if (const auto* wheel = std::get_if<vemo_ui::WheelEvent>(&event); wheel && wheel->mods.primary()) {
-    if (wheel->dy != 0) update(msg::SetItemSizeLevel{m_item_size_level + (wheel->dy < 0 ? 1 : -1)});
+    if (wheel->dy != 0) update(msg::SetItemSizeLevel{settings().item_size_level + (wheel->dy < 0 ? 1 : -1)});
     return vemo_ui::EventResult::Handled;
   }
   // In the grid the arrow keys move by tiles and rows, which only the view knows.
   const auto grid_arrow = [this](const vemo_ui::KeyEvent& key) {
-    return m_view_mode == ViewMode::Grid && !key.mods.primary() && !key.mods.alt &&
+    return settings().mode == ViewMode::Grid && !key.mods.primary() && !key.mods.alt &&
            (key.key == "ArrowUp" || key.key == "ArrowDown" || key.key == "ArrowLeft" || key.key == "ArrowRight");
   };
   // Escape under a held rubber band cancels the band rather than clearing the selection.
@@ -514,7 +514,7 @@ void FileExplorerWidget::apply_reports() {
           else if constexpr (std::is_same_v<E, ev::BandEnded>) update(msg::EndBand{e.cancelled});
           else if constexpr (std::is_same_v<E, ev::SortColumnClicked>) {
             // The column that already sorts turns the order around.
-            if (e.key == m_sort_key) update(msg::ToggleSortDirection{});
+            if (e.key == settings().sort_key) update(msg::ToggleSortDirection{});
             else update(msg::SetSortKey{e.key});
           }
         },

@@ -88,7 +88,7 @@ ContextMenuFacts FileExplorerWidget::context_facts() const {
   facts.clipboard_has_paths = !m_clipboard.empty();
   facts.has_templates = !templates().empty();
   facts.location_is_favourite = m_places->is_favourite(m_location);
-  facts.show_hidden = m_show_hidden;
+  facts.show_hidden = settings().show_hidden;
   return facts;
 }
 
@@ -120,12 +120,12 @@ bool FileExplorerWidget::apply(const msg::OpenViewMenu&) {
   ViewMenuFacts facts;
   facts.compact = m_toolbar->compact();
   facts.can_forward = !m_forward_stack.empty();
-  facts.mode = m_view_mode;
+  facts.mode = settings().mode;
   facts.in_archive = in_archive();
   facts.in_trash = is_trash();
   facts.has_templates = !templates().empty();
   facts.has_undo_record = m_undo_trash.has_value();
-  facts.show_hidden = m_show_hidden;
+  facts.show_hidden = settings().show_hidden;
   const vemo_ui::Rect button = m_toolbar->view_menu_anchor();
   show_menu(view_menu(facts), {button.right(), button.bottom() + button_menu_gap}, AnchorEdge::Right);
   return true;
@@ -134,7 +134,7 @@ bool FileExplorerWidget::apply(const msg::OpenViewMenu&) {
 bool FileExplorerWidget::apply(const msg::OpenSortMenu&) {
   if (sheet()) return false;
   const vemo_ui::Rect button = m_toolbar->sort_menu_anchor();
-  show_menu(sort_menu(m_sort_key, m_sort_descending), {button.right(), button.bottom() + button_menu_gap},
+  show_menu(sort_menu(settings().sort_key, settings().descending), {button.right(), button.bottom() + button_menu_gap},
             AnchorEdge::Right);
   return true;
 }

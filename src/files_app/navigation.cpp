@@ -104,9 +104,9 @@ void FileExplorerWidget::reread_in_place() {
 void FileExplorerWidget::start_load(bool in_place) {
   auto job = std::make_shared<LoadJob>();
   job->location = m_location;
-  job->sort_key = m_sort_key;
-  job->descending = m_sort_descending;
-  job->show_hidden = m_show_hidden;
+  job->sort_key = settings().sort_key;
+  job->descending = settings().descending;
+  job->show_hidden = settings().show_hidden;
   std::thread([job, data_dir = m_env.data_dir, waker = m_waker] {
     job->archive = fileops::archive_of(job->location);
     auto listed = list_for_view(job->location, data_dir, Recover::No);
@@ -142,12 +142,12 @@ void FileExplorerWidget::take_load() {
   auto& listed = *load.job->result;
   m_archive = load.job->archive;
   // Sorted and filtered as the settings were when it started; they may have changed since.
-  const bool settings_changed = load.job->sort_key != m_sort_key || load.job->descending != m_sort_descending ||
-                                load.job->show_hidden != m_show_hidden;
+  const bool settings_changed = load.job->sort_key != settings().sort_key || load.job->descending != settings().descending ||
+                                load.job->show_hidden != settings().show_hidden;
   if (load.in_place) {
     // A re-read in place that fails changes nothing; one with other settings is read again.
     if (!listed) return;
-    if (load.job->show_hidden != m_show_hidden) {
+    if (load.job->show_hidden != settings().show_hidden) {
       start_load(true);
       return;
     }
@@ -158,7 +158,7 @@ void FileExplorerWidget::take_load() {
   }
   m_loading = false;
   if (listed) {
-    if (load.job->show_hidden != m_show_hidden) {
+    if (load.job->show_hidden != settings().show_hidden) {
       // Hidden entries that were dropped cannot come back from this reading.
       m_loading = true;
       start_load(false);
@@ -220,7 +220,7 @@ void FileExplorerWidget::periodic_refresh() {
   if (m_archive) return;  // an archive is read when it is navigated to, not polled
   if (m_renaming) return;  // the renamed row must not move under the field
   // The folder is read on a worker: a folder of 100 000 entries takes a quarter of a second.
-  Reread request{m_location, m_load_generation, m_sort_key, m_sort_descending, m_show_hidden, std::nullopt};
+  Reread request{m_location, m_load_generation, settings().sort_key, settings().descending, settings().show_hidden, std::nullopt};
   m_reread.start([request = std::move(request), data_dir = m_env.data_dir]() mutable {
     if (auto listed = list_for_view(request.location, data_dir, Recover::Yes)) {
       if (!request.show_hidden) model::remove_hidden_entries(listed->entries);
@@ -246,8 +246,8 @@ void FileExplorerWidget::take_reread() {
   auto done = m_reread.take();
   if (!done || !done->entries) return;  // a folder that cannot be read keeps what is shown
   // Another folder, another order or filter, or a rename begun meanwhile: the reading is stale.
-  if (done->location != m_location || done->generation != m_load_generation || done->sort_key != m_sort_key ||
-      done->descending != m_sort_descending || done->show_hidden != m_show_hidden || m_renaming)
+  if (done->location != m_location || done->generation != m_load_generation || done->sort_key != settings().sort_key ||
+      done->descending != settings().descending || done->show_hidden != settings().show_hidden || m_renaming)
     return;
   adopt_listing(std::move(*done->entries));
 }

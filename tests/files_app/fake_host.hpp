@@ -36,6 +36,7 @@ class FakeHost final : public FeatureHost {
   int sheets_opened = 0;
   int menus_closed = 0;
   int rereads = 0;
+  int resorts = 0;
   int changes = 0;
   int background = 0;
   std::vector<OperationKind> operations;
@@ -89,6 +90,7 @@ class FakeHost final : public FeatureHost {
       if (entry.path.fs() == path) change(entry);
   }
   void reread_in_place() override { ++rereads; }
+  void resort() override { ++resorts; }
   const std::vector<std::filesystem::path>& roots() const override { return workspace_roots; }
   const identity::IdentityDirectory& identities() const override { return people; }
   void close_menus() override { ++menus_closed; }

@@ -67,6 +67,8 @@ class FeatureHost {
   virtual void update_entry(const std::filesystem::path& path, const std::function<void(model::FileEntry&)>& change) = 0;
   // Reads the shown folder again in place, keeping the selection (after a request to the service).
   virtual void reread_in_place() = 0;
+  // Sorts the listing again as the view settings now say, keeping the selection.
+  virtual void resort() = 0;
 
   // ---- what the window knows of the desktop, fixed at start or refreshed by the window
   virtual const std::vector<std::filesystem::path>& roots() const = 0;
