@@ -28,6 +28,7 @@
 #include "files_app/sheets/sheets_feature.hpp"
 #include "files_app/view_settings/view_settings_feature.hpp"
 #include "files_app/thumbnails/thumbnails_feature.hpp"
+#include "files_app/trash/trash_feature.hpp"
 #include "files_app/archives/archives_feature.hpp"
 #include "files_app/availability/availability_feature.hpp"
 #include "files_app/opener.hpp"
@@ -112,8 +113,10 @@ FileExplorerWidget::FileExplorerWidget(AppEnvironment env, vemo_ui::Instant now)
   m_sharing = std::make_unique<SharingFeature>(host);
   m_availability = std::make_unique<AvailabilityFeature>(host);
   m_archives = std::make_unique<ArchivesFeature>(host);
+  m_transfers = std::make_unique<TransfersFeature>(host);
+  m_trash = std::make_unique<TrashFeature>(host, m_env.data_dir);
   // Finished operations first: what they made is there for the others.
-  m_features = {m_view_settings.get(), m_operations.get(), m_sheets.get(), m_menus.get(), m_thumbnails.get(), m_drag.get(), m_places.get(), m_history.get(), m_sharing.get(), m_availability.get(), m_archives.get()};
+  m_features = {m_view_settings.get(), m_operations.get(), m_sheets.get(), m_menus.get(), m_thumbnails.get(), m_drag.get(), m_places.get(), m_history.get(), m_sharing.get(), m_availability.get(), m_archives.get(), m_transfers.get(), m_trash.get()};
 
   // The first listing: a failure leaves the list empty without an error state.
   m_location = model::default_workspace_location();
@@ -166,7 +169,7 @@ constexpr int owners() {
 // Each message has one owner: the first feature that takes it, else the window itself.
 template <class M>
 bool FileExplorerWidget::route(const M& m) {
-  static_assert(owners<M, ViewSettingsFeature, OperationsFeature, SheetsFeature, MenusFeature, DragFeature, PlacesFeature, HistoryFeature, SharingFeature, AvailabilityFeature, ArchivesFeature>() <= 1, "a message has one owner");
+  static_assert(owners<M, ViewSettingsFeature, OperationsFeature, SheetsFeature, MenusFeature, DragFeature, PlacesFeature, HistoryFeature, SharingFeature, AvailabilityFeature, ArchivesFeature, TransfersFeature, TrashFeature>() <= 1, "a message has one owner");
   if constexpr (owns<ViewSettingsFeature, M>) return m_view_settings->apply(m);
   else if constexpr (owns<OperationsFeature, M>) return m_operations->apply(m);
   else if constexpr (owns<SheetsFeature, M>) return m_sheets->apply(m);
@@ -177,6 +180,8 @@ bool FileExplorerWidget::route(const M& m) {
   else if constexpr (owns<SharingFeature, M>) return m_sharing->apply(m);
   else if constexpr (owns<AvailabilityFeature, M>) return m_availability->apply(m);
   else if constexpr (owns<ArchivesFeature, M>) return m_archives->apply(m);
+  else if constexpr (owns<TransfersFeature, M>) return m_transfers->apply(m);
+  else if constexpr (owns<TrashFeature, M>) return m_trash->apply(m);
   else return apply(m);
 }
 
@@ -261,6 +266,10 @@ const std::optional<FileExplorerWidget::Drag>& FileExplorerWidget::drag() const 
 const ViewSettings& FileExplorerWidget::settings() const { return m_view_settings->settings(); }
 
 const std::vector<favorites::Favorite>& FileExplorerWidget::favorites() const { return m_places->favorites(); }
+
+const Clipboard& FileExplorerWidget::clipboard() const { return m_transfers->clipboard(); }
+
+const std::optional<std::vector<fs::path>>& FileExplorerWidget::undo_trash() const { return m_trash->undo_record(); }
 
 bool FileExplorerWidget::sharing_busy() const { return m_sharing->request_pending(); }
 
@@ -518,7 +527,7 @@ void FileExplorerWidget::show_load_error(std::string error) {
 }
 
 void FileExplorerWidget::set_undo_record(std::vector<fs::path> paths) {
-  m_undo_trash = std::move(paths);
+  m_trash->set_undo_record(std::move(paths));
   m_view_dirty = true;
 }
 
@@ -572,8 +581,8 @@ std::vector<actions::Resource> FileExplorerWidget::resources() const {
   facts.location_is_dir = fs::is_directory(m_location, error);
   facts.can_hold_new_entries = facts.location_is_dir && ::access(m_location.c_str(), W_OK | X_OK) == 0;
   facts.is_trash = is_trash();
-  facts.clipboard_empty = m_clipboard.empty();
-  facts.has_undo_record = m_undo_trash.has_value();
+  facts.clipboard_empty = clipboard().empty();
+  facts.has_undo_record = undo_trash().has_value();
   facts.is_favorite = m_places->is_favourite(m_location);
   std::vector<actions::Resource> out;
   out.push_back(command::folder_resource(facts));

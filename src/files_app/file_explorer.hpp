@@ -22,6 +22,7 @@
 #include "files_app/view_settings/view_settings_feature.hpp"
 #include "files_app/host/message.hpp"
 #include "files_app/host/operations.hpp"
+#include "files_app/transfers/transfers_feature.hpp"
 #include "fileops/archive.hpp"
 #include "fileops/operation_queue.hpp"
 #include "collab/availability.hpp"
@@ -72,6 +73,7 @@ class HistoryFeature;
 class SharingFeature;
 class AvailabilityFeature;
 class ArchivesFeature;
+class TrashFeature;
 class OperationsFeature;
 class SheetsFeature;
 class ViewSettingsFeature;
@@ -135,7 +137,7 @@ class FileExplorerWidget final : public vemo_ui::Widget, private FeatureHost {
   int item_size_level() const { return settings().item_size_level; }
   // The item size factor of the file view for the current level.
   double zoom() const { return settings().zoom(); }
-  bool is_trash() const;
+  bool is_trash() const override;
   // Where the location lies in an archive browsed as a folder; none outside archives.
   const std::optional<fileops::ArchiveLocation>& archive() const override { return m_archive; }
   bool in_archive() const { return m_archive.has_value(); }
@@ -159,8 +161,8 @@ class FileExplorerWidget final : public vemo_ui::Widget, private FeatureHost {
   std::string pill_text() const;
   // The shown folder's name, then the application's.
   std::optional<std::string> window_title() const override;
-  const Clipboard& clipboard() const { return m_clipboard; }
-  const std::optional<std::vector<std::filesystem::path>>& undo_trash() const { return m_undo_trash; }
+  const Clipboard& clipboard() const;
+  const std::optional<std::vector<std::filesystem::path>>& undo_trash() const;
   const std::optional<RenameState>& renaming() const { return m_renaming; }
   const std::optional<OpenSheet>& sheet() const;
   // The version history panel's content while it is open.
@@ -304,22 +306,13 @@ class FileExplorerWidget final : public vemo_ui::Widget, private FeatureHost {
   // True while the places are on screen: beside the content, or laid over it.
   bool sidebar_shown() const { return !m_shell->sidebar_over_content() || sidebar_covers_content(); }
   views::ToolbarState toolbar_state() const;
-  // File operations (file_operations.cpp)
+  // Creation and renaming (file_operations.cpp)
   bool apply(const msg::BeginRename&);
   bool apply(const msg::SetRenameText& m);
   bool apply(const msg::CommitRename&);
   bool apply(const msg::CancelRename&);
   bool apply(const msg::NewFolder&);
   bool apply(const msg::NewFromTemplate& m);
-  bool apply(const msg::Copy&);
-  bool apply(const msg::Cut&);
-  bool apply(const msg::Paste&);
-  bool apply(const msg::MoveToFolder& m);
-  bool apply(const msg::MoveToTrash&);
-  bool apply(const msg::UndoTrash&);
-  bool apply(const msg::RestoreFromTrash&);
-  bool apply(const msg::RequestEmptyTrash&);
-  bool apply(const msg::RequestPermanentDelete&);
   // Reads the folder again in place, keeping the selection, after a request to the service.
   void reread_in_place() override;
   std::uint64_t start_operation(OperationKind kind, std::size_t count, OperationWork work) override;
@@ -356,14 +349,6 @@ class FileExplorerWidget final : public vemo_ui::Widget, private FeatureHost {
   bool modal_open() const;
 
   std::vector<actions::Resource> template_resources(bool can_hold_new_entries) const;
-  std::uint64_t paste_clipboard();
-  // Copies or moves `sources` into `destination` as pasting does (never replacing, a taken name
-  // numbered); `from_clipboard`: a cut's failures go back on the clipboard.
-  std::uint64_t transfer_into(std::vector<std::filesystem::path> sources, std::filesystem::path destination, bool move,
-                              bool from_clipboard);
-  bool apply(const msg::DropFiles& m);
-  bool apply(const msg::DeletePermanently& m);
-  bool apply(const msg::EmptyTrash&);
   // Selects `path` alone after a reload and starts renaming it.
   void select_and_rename(const std::filesystem::path& path);
   void end_rename();
@@ -464,14 +449,12 @@ class FileExplorerWidget final : public vemo_ui::Widget, private FeatureHost {
   void draw_tip(vemo_ui::Painter& painter);
   bool m_reduced_motion = false;
 
-  // File operations
-  Clipboard m_clipboard;
-  std::optional<std::vector<std::filesystem::path>> m_undo_trash;
+  // Renaming: the entry and the field over it.
   std::optional<RenameState> m_renaming;
+  std::unique_ptr<vemo_ui::widget::text_input::TextInput> m_rename_field;
   // Type-ahead: what was typed so far, folded for comparison, and when the last letter came.
   std::string m_find_typed;
   std::optional<vemo_ui::Instant> m_find_at;
-  std::unique_ptr<vemo_ui::widget::text_input::TextInput> m_rename_field;
 
   // The features
   std::unique_ptr<ViewSettingsFeature> m_view_settings;
@@ -485,6 +468,8 @@ class FileExplorerWidget final : public vemo_ui::Widget, private FeatureHost {
   std::unique_ptr<SharingFeature> m_sharing;
   std::unique_ptr<AvailabilityFeature> m_availability;
   std::unique_ptr<ArchivesFeature> m_archives;
+  std::unique_ptr<TransfersFeature> m_transfers;
+  std::unique_ptr<TrashFeature> m_trash;
   // Each of them, for what the window asks of all every frame.
   std::vector<Feature*> m_features;
 

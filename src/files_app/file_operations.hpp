@@ -10,14 +10,6 @@
 
 namespace vemo::app {
 
-// Files' own clipboard: private to the window, never the desktop's.
-struct Clipboard {
-  std::vector<std::filesystem::path> paths;
-  bool cut = false;
-
-  bool empty() const { return paths.empty(); }
-};
-
 // The entry being renamed inline and the text typed so far.
 struct RenameState {
   std::size_t row = 0;

@@ -85,7 +85,7 @@ ContextMenuFacts FileExplorerWidget::context_facts() const {
           facts.revocable.push_back({std::move(grant.subject), grant.grant_id});
     }
   }
-  facts.clipboard_has_paths = !m_clipboard.empty();
+  facts.clipboard_has_paths = !clipboard().empty();
   facts.has_templates = !templates().empty();
   facts.location_is_favourite = m_places->is_favourite(m_location);
   facts.show_hidden = settings().show_hidden;
@@ -124,7 +124,7 @@ bool FileExplorerWidget::apply(const msg::OpenViewMenu&) {
   facts.in_archive = in_archive();
   facts.in_trash = is_trash();
   facts.has_templates = !templates().empty();
-  facts.has_undo_record = m_undo_trash.has_value();
+  facts.has_undo_record = undo_trash().has_value();
   facts.show_hidden = settings().show_hidden;
   const vemo_ui::Rect button = m_toolbar->view_menu_anchor();
   show_menu(view_menu(facts), {button.right(), button.bottom() + button_menu_gap}, AnchorEdge::Right);

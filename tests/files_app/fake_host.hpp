@@ -21,6 +21,7 @@ class FakeHost final : public FeatureHost {
   // ---- set up by the test
   std::filesystem::path shown_location = "/";
   std::optional<fileops::ArchiveLocation> shown_archive;
+  bool shown_trash = false;  // the shown location is the Trash's folder
   std::vector<model::FileEntry> listing;
   vemo_ui::SelectionModel selected;
   std::vector<std::filesystem::path> workspace_roots;
@@ -81,6 +82,7 @@ class FakeHost final : public FeatureHost {
   vemo_ui::Instant now() const override { return clock; }
   const std::filesystem::path& location() const override { return shown_location; }
   const std::optional<fileops::ArchiveLocation>& archive() const override { return shown_archive; }
+  bool is_trash() const override { return shown_trash; }
   const std::vector<model::FileEntry>& entries() const override { return listing; }
   const vemo_ui::SelectionModel& selection() const override { return selected; }
   void select_only(std::size_t row) override { selected.select_only(row); }

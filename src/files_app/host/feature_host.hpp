@@ -55,6 +55,9 @@ class FeatureHost {
   virtual const std::filesystem::path& location() const = 0;
   // Where the location lies in an archive browsed as a folder; none outside archives.
   virtual const std::optional<fileops::ArchiveLocation>& archive() const = 0;
+  // True while the shown location is the Trash's folder, whose items are only restored or
+  // deleted for good.
+  virtual bool is_trash() const = 0;
   virtual const std::vector<model::FileEntry>& entries() const = 0;
   virtual const vemo_ui::SelectionModel& selection() const = 0;
   // Selects the listed entry at `row` alone and puts the cursor on it.
