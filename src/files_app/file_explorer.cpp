@@ -24,7 +24,7 @@
 #include "files_app/menus/menus_feature.hpp"
 #include "files_app/operations/operations_feature.hpp"
 #include "files_app/places/places_feature.hpp"
-#include "files_app/sharing/sharing_feature.hpp"
+#include "files_app/share/sharing_feature.hpp"
 #include "files_app/sheets/sheets_feature.hpp"
 #include "files_app/view_settings/view_settings_feature.hpp"
 #include "files_app/thumbnails/thumbnails_feature.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "files_app/host/open_sheet.hpp"
+#include "app_host/open_sheet.hpp"
 
 namespace vemo::app {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "files_app/host/feature_host.hpp"
+#include "app_host/feature_host.hpp"
 #include "model/collab_attributes.hpp"
 
 namespace vemo::app::testing {

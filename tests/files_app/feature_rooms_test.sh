@@ -1,7 +1,7 @@
 #!/bin/sh
 # Each feature of the window lives in its own folder under src/files_app and reaches the rest
-# only through the window's interface to it (src/files_app/host): a feature includes no other
-# feature's header nor the window's, and the interface includes no feature.
+# only through the window's interface to it (src/app_host, below the features): a feature
+# includes no other feature's header.
 set -u
 app="$1/src/files_app"
 found=$(
@@ -10,8 +10,7 @@ found=$(
     grep -Hn '#include "files_app/' "$room"*.hpp "$room"*.cpp 2>/dev/null | while IFS= read -r line; do
       target=$(printf '%s\n' "$line" | sed 's/.*#include "files_app\/\([^"]*\)".*/\1/')
       case "$target" in
-        host/*) continue ;;
-        "$name"/*) [ "$name" != host ] && continue ;;
+        "$name"/*) continue ;;
       esac
       printf '%s\n' "${line#$1/}"
     done

@@ -1,4 +1,4 @@
-#include "files_app/host/operations.hpp"
+#include "app_host/operations.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "files_app/host/sharing_contents.hpp"
+#include "app_host/sharing_contents.hpp"
 
 #include <gtest/gtest.h>
 

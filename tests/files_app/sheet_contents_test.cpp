@@ -1,5 +1,5 @@
 // The sheets read in English: the test environment pins the process locale to en-US.
-#include "files_app/host/sheet_contents.hpp"
+#include "app_host/sheet_contents.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "fileops/transfer.hpp"
 #include "fileops/zip_writer.hpp"
 #include "files_app/archives/archives_feature.hpp"
-#include "files_app/host/listed_entries.hpp"
+#include "app_host/listed_entries.hpp"
 #include "i18n/catalog.hpp"
 #include "model/classification.hpp"
 #include "platform/text/lossy_utf8.hpp"

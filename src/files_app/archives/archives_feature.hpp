@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "files_app/host/feature_host.hpp"
+#include "app_host/feature_host.hpp"
 
 namespace vemo::app {
 

@@ -7,8 +7,8 @@
 #include <cerrno>
 
 #include "files_app/availability/availability_feature.hpp"
-#include "files_app/host/listed_entries.hpp"
-#include "files_app/host/sheet_contents.hpp"
+#include "app_host/listed_entries.hpp"
+#include "app_host/sheet_contents.hpp"
 #include "i18n/catalog.hpp"
 #include "platform/os/os_error.hpp"
 #include "collab/control_attributes.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "collab/availability.hpp"
-#include "files_app/host/feature_host.hpp"
+#include "app_host/feature_host.hpp"
 
 namespace vemo::app {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "files_app/host/feature_host.hpp"
+#include "app_host/feature_host.hpp"
 #include "views/file_view/file_view.hpp"
 
 namespace vemo_ui { class Painter; }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "collab/control_attributes.hpp"
-#include "files_app/host/feature_host.hpp"
+#include "app_host/feature_host.hpp"
 #include "platform/background/slot.hpp"
 #include "views/history/history_panel.hpp"
 

@@ -1,6 +1,6 @@
 #include "files_app/menus/menus.hpp"
 
-#include "files_app/host/sharing_contents.hpp"
+#include "app_host/sharing_contents.hpp"
 #include "i18n/catalog.hpp"
 #include "platform/text/lossy_utf8.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files_app/host/message.hpp"
+#include "app_host/message.hpp"
 #include "model/history_offer.hpp"
 #include "model/sorting.hpp"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "files_app/host/feature_host.hpp"
+#include "app_host/feature_host.hpp"
 #include "files_app/menus/menus.hpp"
 #include "platform/ui/widget/context_menu.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fileops/operation_queue.hpp"
-#include "files_app/host/feature_host.hpp"
+#include "app_host/feature_host.hpp"
 #include "views/operations/operation_panel.hpp"
 
 namespace vemo_ui { class Painter; }

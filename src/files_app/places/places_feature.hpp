@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "favorites/favorites.hpp"
-#include "files_app/host/feature_host.hpp"
+#include "app_host/feature_host.hpp"
 #include "platform/sysdirs/user_dirs.hpp"
 #include "views/places_sidebar/places_sidebar.hpp"
 

@@ -3,8 +3,8 @@
 
 #include "files_app/sheets/sheets_feature.hpp"
 
-#include "files_app/host/listed_entries.hpp"
-#include "files_app/host/sheet_contents.hpp"
+#include "app_host/listed_entries.hpp"
+#include "app_host/sheet_contents.hpp"
 
 namespace vemo::app {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "files_app/host/feature_host.hpp"
+#include "app_host/feature_host.hpp"
 #include "views/sheet/sheet_view.hpp"
 
 namespace vemo::app {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "files_app/host/feature_host.hpp"
+#include "app_host/feature_host.hpp"
 #include "platform/thumbnail/thumbnail_service.hpp"
 #include "views/file_view/file_view.hpp"
 

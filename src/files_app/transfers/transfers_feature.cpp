@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "fileops/transfer.hpp"
-#include "files_app/host/listed_entries.hpp"
+#include "app_host/listed_entries.hpp"
 #include "i18n/catalog.hpp"
 #include "model/workspace_roots.hpp"
 #include "platform/text/lossy_utf8.hpp"

@@ -10,8 +10,8 @@
 
 #include "fileops/transfer.hpp"
 #include "fileops/trash_ops.hpp"
-#include "files_app/host/listed_entries.hpp"
-#include "files_app/host/sheet_contents.hpp"
+#include "app_host/listed_entries.hpp"
+#include "app_host/sheet_contents.hpp"
 #include "i18n/catalog.hpp"
 #include "platform/text/lossy_utf8.hpp"
 #include "platform/trash/trash.hpp"

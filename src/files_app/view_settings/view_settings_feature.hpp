@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "files_app/host/feature_host.hpp"
+#include "app_host/feature_host.hpp"
 #include "model/sorting.hpp"
 
 namespace vemo::app {

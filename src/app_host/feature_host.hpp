@@ -12,9 +12,9 @@
 
 #include <tl/expected.hpp>
 
-#include "files_app/host/message.hpp"
-#include "files_app/host/open_sheet.hpp"
-#include "files_app/host/operations.hpp"
+#include "app_host/message.hpp"
+#include "app_host/open_sheet.hpp"
+#include "app_host/operations.hpp"
 #include "fileops/archive.hpp"
 #include "fileops/transfer_progress.hpp"
 #include "model/file_entry.hpp"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "files_app/host/feature_host.hpp"
+#include "app_host/feature_host.hpp"
 #include "platform/background/slot.hpp"
 #include "sharing/share_messages.hpp"
 

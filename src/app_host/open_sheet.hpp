@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "collab/merge_preflight.hpp"
-#include "files_app/host/sharing_contents.hpp"
+#include "app_host/sharing_contents.hpp"
 #include "platform/uuid/uuid.hpp"
 #include "views/sheet/sheet_view.hpp"
 

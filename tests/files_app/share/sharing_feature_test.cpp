@@ -1,4 +1,4 @@
-#include "files_app/sharing/sharing_feature.hpp"
+#include "files_app/share/sharing_feature.hpp"
 
 #include <string>
 #include <thread>

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "collab/control_attributes.hpp"
-#include "files_app/sharing/sharing_feature.hpp"
-#include "files_app/host/listed_entries.hpp"
+#include "files_app/share/sharing_feature.hpp"
+#include "app_host/listed_entries.hpp"
 #include "i18n/catalog.hpp"
 #include "model/collab_attributes.hpp"
 #include "platform/os/xattr.hpp"

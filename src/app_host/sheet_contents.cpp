@@ -1,4 +1,4 @@
-#include "files_app/host/sheet_contents.hpp"
+#include "app_host/sheet_contents.hpp"
 
 #include <cstdio>
 #include <variant>

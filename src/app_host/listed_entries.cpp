@@ -1,4 +1,4 @@
-#include "files_app/host/listed_entries.hpp"
+#include "app_host/listed_entries.hpp"
 
 #include <algorithm>
 
