@@ -2,6 +2,8 @@
 // items selected in their folder, or the properties of an item.
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "files_app/file_explorer.hpp"
 #include "model/workspace_roots.hpp"
@@ -51,15 +53,19 @@ bool FileExplorerWidget::show_items(const std::vector<fs::path>& paths, ItemsSho
 void FileExplorerWidget::select_shown_items() {
   const ShowAfterLoad show = *std::exchange(m_show_after_load, std::nullopt);
   if (m_load_error) return;
-  // Items of other folders, hidden ones not shown and ones gone meanwhile are passed over.
+  // Items of other folders, hidden ones not shown and ones gone meanwhile are passed over. A
+  // paste of 100 000 items selects them all: the names are looked up, never searched for.
+  std::unordered_map<std::string_view, std::size_t> index_of;
+  index_of.reserve(m_entries.size());
+  for (std::size_t i = 0; i < m_entries.size(); ++i) index_of.emplace(m_entries[i].path.filename(), i);
   std::vector<std::size_t> selected;
+  std::vector<bool> taken(m_entries.size(), false);
   for (const fs::path& path : show.paths) {
     if (!model::same_components(path.parent_path(), m_location)) continue;
-    const auto found = std::find_if(m_entries.begin(), m_entries.end(),
-                                    [&](const auto& e) { return e.path.filename() == path.filename().native(); });
-    if (found == m_entries.end()) continue;
-    const auto index = static_cast<std::size_t>(found - m_entries.begin());
-    if (std::find(selected.begin(), selected.end(), index) == selected.end()) selected.push_back(index);
+    const auto found = index_of.find(path.filename().native());
+    if (found == index_of.end() || taken[found->second]) continue;
+    taken[found->second] = true;
+    selected.push_back(found->second);
   }
   if (selected.empty()) return;
   m_selection.assign(selected, selected.front());
