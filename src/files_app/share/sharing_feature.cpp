@@ -43,7 +43,7 @@ tl::expected<SharingFeature::ShareTarget, std::string> SharingFeature::share_tar
 }
 
 void SharingFeature::start_share(ShareKind kind, const ShareTarget& target, sharing::ShareRequest request,
-                                     std::string progress) {
+                                 std::string progress) {
   const bool started = m_share.start([kind, path = target.path, socket = target.socket, request = std::move(request)] {
     return ShareResult{kind, path, sharing::send_share_request(socket, request)};
   });
@@ -52,19 +52,23 @@ void SharingFeature::start_share(ShareKind kind, const ShareTarget& target, shar
   m_host.set_status(progress);
 }
 
+void SharingFeature::share_with(ShareKind kind, const ShareTarget& target, const sharing::ShareOptions& options,
+                                std::string progress) {
+  auto request = sharing::build_share_request(target.record_id, options, sharing::share_clock_now_ms());
+  if (!request) {
+    m_host.set_status(i18n::tr(request.error()));
+    return;
+  }
+  start_share(kind, target, std::move(*request), std::move(progress));
+}
+
 bool SharingFeature::apply(const msg::CopyShareLink&) {
   auto target = share_target(ShareKind::Link);
   if (!target) {
     m_host.set_status(target.error());
     return true;
   }
-  auto request = sharing::build_share_request(target->record_id, sharing::one_time_link_options(),
-                                              sharing::share_clock_now_ms());
-  if (!request) {
-    m_host.set_status(i18n::tr(request.error()));
-    return true;
-  }
-  start_share(ShareKind::Link, *target, std::move(*request), i18n::tr("files-creating-one-use-link"));
+  share_with(ShareKind::Link, *target, sharing::one_time_link_options(), i18n::tr("files-creating-one-use-link"));
   return true;
 }
 
@@ -84,13 +88,8 @@ bool SharingFeature::apply(const msg::ShareWithPerson& m) {
   options.devices = devices;
   options.expiry = sharing::ShareExpiry::Never;
   options.uses = sharing::ShareUses::none();
-  auto request = sharing::build_share_request(target->record_id, options, sharing::share_clock_now_ms());
-  if (!request) {
-    m_host.set_status(i18n::tr(request.error()));
-    return true;
-  }
-  start_share(ShareKind::Person, *target, std::move(*request),
-              i18n::tr_args("files-share-with-progress", {{"person", identity::person_label(m_host.identities(), m.person)}}));
+  share_with(ShareKind::Person, *target, options,
+             i18n::tr_args("files-share-with-progress", {{"person", identity::person_label(m_host.identities(), m.person)}}));
   return true;
 }
 
@@ -103,12 +102,7 @@ bool SharingFeature::apply(const msg::ShareWithOptions& m) {
   sharing::ShareOptions options = m.options;
   // A person's devices are those the directory lists now, not when the menu was built.
   if (!options.link) options.devices = certified_devices(m_host.identities(), options.person_key);
-  auto request = sharing::build_share_request(target->record_id, options, sharing::share_clock_now_ms());
-  if (!request) {
-    m_host.set_status(i18n::tr(request.error()));
-    return true;
-  }
-  start_share(ShareKind::Options, *target, std::move(*request), i18n::tr("files-share-creating"));
+  share_with(ShareKind::Options, *target, options, i18n::tr("files-share-creating"));
   return true;
 }
 

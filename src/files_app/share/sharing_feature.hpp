@@ -55,6 +55,8 @@ class SharingFeature final : public Feature {
   tl::expected<ShareTarget, std::string> share_target(ShareKind kind) const;
   // Marks the request running, shows `progress` and sends `request` on a worker.
   void start_share(ShareKind kind, const ShareTarget& target, sharing::ShareRequest request, std::string progress);
+  // Builds the request the options ask for and starts it, or says why the options are refused.
+  void share_with(ShareKind kind, const ShareTarget& target, const sharing::ShareOptions& options, std::string progress);
 
   FeatureHost& m_host;
   background::Slot<ShareResult> m_share;
